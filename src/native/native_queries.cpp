@@ -1,0 +1,115 @@
+// Exports that read a player's published results. They need no open update, never change
+// anything and never allocate.
+#include <varrow_iso_LightingJNI.h>
+
+#include "native/boundary.h"
+#include "state/context.h"
+#include "world/result_queries.h"
+
+using namespace lumetra;
+
+namespace {
+
+/// The common checks of the boolean queries: index (throws), empty slot and a square outside
+/// the published results (false, no exception).
+bool locateForFlag(JNIEnv* env, jint playerIndex, jint x, jint y, jint z,
+                   PublishedSquare& where) {
+    if (!checkPlayerIndex(env, playerIndex)) return false;
+    PlayerState* state = slotState(playerIndex);
+    if (state == nullptr) return false;
+    return locatePublished(state, x, y, z, where);
+}
+
+/// The common checks of the numeric queries: index and empty slot throw; a square outside the
+/// published results answers 0 without an exception.
+bool locateForNumber(JNIEnv* env, jint playerIndex, jint x, jint y, jint z,
+                     PublishedSquare& where) {
+    if (!checkPlayerIndex(env, playerIndex)) return false;
+    PlayerState* state = slotState(playerIndex);
+    if (state == nullptr) {
+        throwJava(env, ISE, msg::stateIsNull);
+        return false;
+    }
+    return locatePublished(state, x, y, z, where);
+}
+
+jboolean flagBit(JNIEnv* env, jint playerIndex, jint x, jint y, jint z, uint8_t bit) {
+    PublishedSquare where;
+    if (!locateForFlag(env, playerIndex, x, y, z, where)) return JNI_FALSE;
+    return (publishedFlags(where) & bit) != 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getSeen(JNIEnv* env, jclass,
+                                                                jint playerIndex, jint x, jint y,
+                                                                jint z) {
+    return flagBit(env, playerIndex, x, y, z, 0x01);
+}
+
+JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCanSee(JNIEnv* env, jclass,
+                                                                  jint playerIndex, jint x,
+                                                                  jint y, jint z) {
+    return flagBit(env, playerIndex, x, y, z, 0x02);
+}
+
+JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCouldSee(JNIEnv* env, jclass,
+                                                                    jint playerIndex, jint x,
+                                                                    jint y, jint z) {
+    return flagBit(env, playerIndex, x, y, z, 0x04);
+}
+
+JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getDarkMulti(JNIEnv* env, jclass,
+                                                                   jint playerIndex, jint x,
+                                                                   jint y, jint z) {
+    PublishedSquare where;
+    if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
+    return publishedDarkMulti(where);
+}
+
+JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getTargetDarkMulti(JNIEnv* env, jclass,
+                                                                         jint playerIndex,
+                                                                         jint x, jint y,
+                                                                         jint z) {
+    PublishedSquare where;
+    if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
+    return publishedTargetDarkMulti(where);
+}
+
+JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getLightInfo(JNIEnv* env, jclass,
+                                                                   jint playerIndex, jint x,
+                                                                   jint y, jint z,
+                                                                   jint channel) {
+    PublishedSquare where;
+    if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
+    return publishedLightInfo(where, channel);
+}
+
+JNIEXPORT jint JNICALL Java_varrow_iso_LightingJNI_getVertLight(JNIEnv* env, jclass,
+                                                                 jint playerIndex, jint x,
+                                                                 jint y, jint z, jint corner) {
+    PublishedSquare where;
+    if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0;
+    return publishedVertLight(where, corner);
+}
+
+JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getSquareLighting(JNIEnv* env, jclass,
+                                                                          jint playerIndex,
+                                                                          jint x, jint y, jint z,
+                                                                          jintArray out) {
+    PublishedSquare where;
+    if (!locateForFlag(env, playerIndex, x, y, z, where)) return JNI_FALSE;
+    if (out == nullptr || env->GetArrayLength(out) < SQUARE_LIGHTING_INTS) {
+        throwJava(env, IAE, msg::arrayTooSmall);
+        return JNI_FALSE;
+    }
+    jint* elements = env->GetIntArrayElements(out, nullptr);
+    if (elements == nullptr) return JNI_FALSE;
+    fillSquareLighting(where, reinterpret_cast<int32_t*>(elements));
+    env->ReleaseIntArrayElements(out, elements, 0);
+    return JNI_TRUE;
+}
+
+}  // extern "C"

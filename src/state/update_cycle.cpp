@@ -1,0 +1,171 @@
+#include "state/update_cycle.h"
+
+#include <climits>
+#include <utility>
+
+#include "lighting/lighting_pass.h"
+#include "lights/light_registry.h"
+#include "lights/light_sync.h"
+#include "state/context.h"
+#include "state/player_state.h"
+#include "state/replay.h"
+#include "state/update_command.h"
+#include "world/chunk_map.h"
+
+namespace lumetra {
+
+namespace {
+
+/// The main thread is the only writer of the slots, so it may read them relaxed.
+PlayerState* ownSlot(int32_t playerIndex) {
+    return context().playerStates[playerIndex].load(std::memory_order_relaxed);
+}
+
+bool hasRecorded(const PlayerState* state, int32_t type) {
+    for (const UpdateCommand* command : state->recording) {
+        if (command->type == type) return true;
+    }
+    return false;
+}
+
+/// Results of a finished pass go to the main thread; the new commands go to the lighting
+/// thread. Every write here happens before the release store of resultsReady.
+void handOver(PlayerState* state) {
+    std::swap(state->recording, state->replay);
+    appendPool(state->commandPool, state->returnedCommands);
+    appendPool(state->squarePool, state->returnedSquares);
+    appendPool(state->playerPool, state->returnedPlayers);
+    synchroniseLights(context().registry, state);
+    for (int32_t z = 0; z < state->levelCount && z < 8; ++z) {
+        swapLevelBlocks(state->publishedLevels[z], state->workingLevels[z]);
+    }
+    ChunkMap* map = state->chunkMap;
+    for (int32_t cy = 0; cy < map->heightChunks; ++cy) {
+        for (int32_t cx = 0; cx < map->widthChunks; ++cx) {
+            const Chunk* chunk = chunkSlotAt(map, cx, cy);
+            map->chunkLit[size_t(cy) * size_t(map->widthChunks) + size_t(cx)] =
+                chunk != nullptr ? chunk->lit : 0;
+        }
+    }
+    state->updateCounter = state->updateCounter == INT32_MAX ? 0 : state->updateCounter + 1;
+    state->resultsReady.store(false, std::memory_order_release);
+}
+
+}  // namespace
+
+void stateBeginUpdate(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
+                      int32_t widthChunks, int32_t heightChunks) {
+    Context& ctx = context();
+    PlayerState* state = ownSlot(playerIndex);
+    if (state == nullptr) {
+        state = createState(playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
+        ctx.playerStates[playerIndex].store(state, std::memory_order_release);
+    } else if (state->chunkMap->widthChunks != widthChunks ||
+               state->chunkMap->heightChunks != heightChunks) {
+        recreateState(state, playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
+        // The new state must receive every light again at its first synchronisation.
+        forgetPlayerIndex(ctx.registry, playerIndex);
+    }
+    ctx.currentState = state;
+}
+
+void stateEndFrame(float red, float green, float blue, float scalar0, float scalar1,
+                   float scalar2, float scalar3, bool resetVisibility, float relightScore) {
+    PlayerState* state = context().currentState;
+    UpdateCommand* frame = nullptr;
+    for (UpdateCommand* command : state->recording) {
+        if (command->type == EndFrame) {
+            frame = command;
+            break;
+        }
+    }
+    if (frame != nullptr) {
+        if (resetVisibility) frame->resetVisibility = true;
+        if (relightScore > frame->relightScore) frame->relightScore = relightScore;
+        if (frame->frameCount < INT32_MAX) frame->frameCount += 1;
+    } else {
+        state->recording.reserve(state->recording.size() + 1);
+        frame = takeCommand(state);
+        frame->type = EndFrame;
+        frame->resetVisibility = resetVisibility;
+        frame->relightScore = relightScore;
+        frame->frameCount = 1;
+        frame->topPlayerIndex = -1;
+        for (int32_t i = 3; i >= 0; --i) {
+            if (ownSlot(i) != nullptr) {
+                frame->topPlayerIndex = i;
+                break;
+            }
+        }
+        state->recording.push_back(frame);
+    }
+    frame->red = red;
+    frame->green = green;
+    frame->blue = blue;
+    frame->scalar0 = scalar0;
+    frame->scalar1 = scalar1;
+    frame->scalar2 = scalar2;
+    frame->scalar3 = scalar3;
+}
+
+void stateEndUpdate() {
+    Context& ctx = context();
+    PlayerState* state = ctx.currentState;
+    // A chunk or square left open would otherwise be written after its command went to the
+    // lighting thread.
+    ctx.currentSquare = nullptr;
+    ctx.currentChunk = nullptr;
+    if (!state->started.load(std::memory_order_acquire)) {
+        if (hasRecorded(state, SetPlayer)) {
+            std::swap(state->recording, state->replay);
+            state->started.store(true, std::memory_order_release);
+        }
+    } else if (state->resultsReady.load(std::memory_order_acquire)) {
+        handOver(state);
+    }
+    ctx.currentState = nullptr;
+}
+
+void doLightingUpdate(int64_t time) {
+    for (int i = 0; i < 4; ++i) {
+        PlayerState* state = slotState(i);
+        if (state == nullptr) continue;
+        // resultsReady before started: a state re-created while Ready is seen as not started.
+        if (state->resultsReady.load(std::memory_order_acquire)) continue;
+        if (!state->started.load(std::memory_order_acquire)) continue;
+        replayCommands(state);
+        if (runLightingPass(state, time)) {
+            state->resultsReady.store(true, std::memory_order_release);
+        }
+    }
+}
+
+bool waitingForMain() {
+    for (int i = 0; i < 4; ++i) {
+        PlayerState* state = slotState(i);
+        if (state != nullptr && state->resultsReady.load(std::memory_order_acquire)) return true;
+    }
+    return false;
+}
+
+int32_t stateUpdateCounter(int32_t playerIndex) {
+    PlayerState* state = ownSlot(playerIndex);
+    return state == nullptr ? -1 : state->updateCounter;
+}
+
+void configure(float rate) { context().darkMultiRate.store(rate, std::memory_order_relaxed); }
+
+void destroyAll() {
+    Context& ctx = context();
+    for (auto& slot : ctx.playerStates) {
+        PlayerState* state = slot.load(std::memory_order_relaxed);
+        slot.store(nullptr, std::memory_order_release);
+        if (state != nullptr) destroyState(state);
+    }
+    ctx.currentState = nullptr;
+    ctx.currentChunk = nullptr;
+    ctx.currentSquare = nullptr;
+    clearRegistry(ctx.registry);
+}
+
+}  // namespace lumetra

@@ -1,0 +1,32 @@
+// The straight line walk shared by light and sight, and the visitor it reports squares to.
+#pragma once
+
+#include <cstdint>
+
+#include "traversal/step_result.h"
+
+namespace lumetra {
+
+struct PlayerState;
+struct Square;
+
+/// Receives every square a walk reaches. The base visit does nothing: use it plainly when only
+/// the walk's result matters. A visitor may see the same square more than once in one walk.
+class LosVisitor {
+public:
+    virtual ~LosVisitor() = default;
+    /// (originX, originY, originZ) is the walk's origin exactly as the caller passed it.
+    virtual void visit(PlayerState* state, int32_t originX, int32_t originY, int32_t originZ,
+                       Square* square);
+};
+
+/// The maximum gap between windows every caller passes.
+constexpr int32_t MAX_WINDOW_GAP = 10000;
+
+/// Walks from (x0, y0, z0) to (x1, y1, z1), testing each step from the new square back toward
+/// the previous one and visiting each square reached; the target is visited again at the end.
+StepResult walkLine(PlayerState* state, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
+                    int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
+                    LosVisitor& visitor);
+
+}  // namespace lumetra

@@ -1,0 +1,78 @@
+#include "world/result_queries.h"
+
+#include "lighting/level_block.h"
+#include "state/numeric.h"
+#include "state/player_state.h"
+
+namespace lumetra {
+
+bool locatePublished(const PlayerState* state, int32_t x, int32_t y, int32_t z,
+                     PublishedSquare& where) {
+    if (static_cast<uint32_t>(z) > 7u) return false;
+    const LevelBlock& block = state->publishedLevels[z];
+    const int64_t wx = int64_t(x) - block.originX;
+    const int64_t wy = int64_t(y) - block.originY;
+    if (wx < 0 || wx >= state->widthSquares || wy < 0 || wy >= state->heightSquares) return false;
+    where.block = &block;
+    where.index = size_t(wy) * size_t(state->widthSquares) + size_t(wx);
+    return true;
+}
+
+uint8_t publishedFlags(const PublishedSquare& where) { return where.block->flags[where.index]; }
+
+float publishedDarkMulti(const PublishedSquare& where) {
+    return where.block->darkMulti[where.index];
+}
+
+float publishedTargetDarkMulti(const PublishedSquare& where) {
+    return where.block->targetDarkMulti[where.index];
+}
+
+float publishedLightInfo(const PublishedSquare& where, int32_t channel) {
+    const LevelBlock& b = *where.block;
+    const uint8_t value = channel == 0   ? b.lightR[where.index]
+                          : channel == 1 ? b.lightG[where.index]
+                                         : b.lightB[where.index];
+    return static_cast<float>(value) / 255.0f;
+}
+
+int32_t publishedVertLight(const PublishedSquare& where, int32_t corner) {
+    if (static_cast<uint32_t>(corner) > 7u) return 0;
+    return static_cast<int32_t>(where.block->vertLight[corner][where.index]);
+}
+
+namespace {
+
+int32_t* writeContribution(int32_t* out, const LightContribution& c) {
+    out[0] = c.id;
+    out[1] = c.x;
+    out[2] = c.y;
+    out[3] = c.z;
+    out[4] = static_cast<int32_t>(c.reach & 0xFFu);
+    out[5] = static_cast<int32_t>(c.colour);
+    return out + 6;
+}
+
+}  // namespace
+
+int32_t fillSquareLighting(const PublishedSquare& where, int32_t* out) {
+    const LevelBlock& b = *where.block;
+    const size_t i = where.index;
+    out[0] = b.flags[i] & 7;
+    out[1] = int32_t(b.lightR[i]) | (int32_t(b.lightG[i]) << 8) | (int32_t(b.lightB[i]) << 16);
+    out[2] = truncToInt32(static_cast<double>(b.darkMulti[i]) * 100000.0);
+    out[3] = truncToInt32(static_cast<double>(b.targetDarkMulti[i]) * 100000.0);
+    for (int k = 0; k < 8; ++k) out[4 + k] = static_cast<int32_t>(b.vertLight[k][i]);
+    const LightContributionList& lights = b.lightList[i];
+    const LightContributionList& torches = b.torchList[i];
+    const int32_t lightCount = lights.count;
+    const int32_t total = lightCount + torches.count;
+    const int32_t n = total < MAX_CONTRIBUTIONS ? total : MAX_CONTRIBUTIONS;
+    out[12] = n;
+    int32_t* next = out + 13;
+    for (int32_t k = 0; k < lightCount && k < n; ++k) next = writeContribution(next, lights.entries[k]);
+    for (int32_t k = 0; k < n - lightCount; ++k) next = writeContribution(next, torches.entries[k]);
+    return 13 + 6 * n;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,80 @@
+// Square records: one per present square of a chunk, pooled per player state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lumetra {
+
+struct Square;
+
+/// The kind of object standing on a square edge.
+enum SquareObjectType : int32_t { Curtain = 0, Door = 1, Thumpable = 2, Window = 3 };
+
+/// Object flag bits. Bit 0x04 means seeThrough for a door, blocksSight for a thumpable or
+/// window, and the left edge for a curtain; curtains also use 0x08/0x10/0x20 as edge bits.
+enum : uint16_t {
+    ObjOpen = 0x01,
+    ObjUpEdge = 0x02,
+    ObjSeeThrough = 0x04,  // doors
+    ObjBlocksSight = 0x04, // thumpables, windows
+    ObjIgnored = 0x08,     // thumpables
+    CurtainLeft = 0x04,
+    CurtainUp = 0x08,
+    CurtainRight = 0x10,
+    CurtainDown = 0x20,
+};
+
+/// A curtain, door, thumpable or window on one edge of a square. Owned by the `objects` list
+/// of its square, or by the state's objectPool while unused.
+struct SquareObject {
+    Square* square = nullptr;  ///< the square it was added to
+    int32_t type = 0;          ///< SquareObjectType
+    uint16_t flags = 0;        ///< bits above; only 0x01..0x20 have an effect
+};
+
+/// Square flag bits (from squareSet); bits 0xE0 are kept as they are.
+enum : uint8_t {
+    BlendLeft = 0x01,
+    BlendUp = 0x02,
+    BlendRight = 0x04,
+    BlendDown = 0x08,
+    LinksUp = 0x10,
+};
+
+/// Neighbour slots, in the order of Square::neighbours.
+enum NeighbourSlot : int {
+    NLeft = 0,
+    NUpLeft = 1,
+    NUp = 2,
+    NUpRight = 3,
+    NRight = 4,
+    NDownRight = 5,
+    NDown = 6,
+    NDownLeft = 7,
+};
+
+/// The blockMask bit of the step toward (dx, dy, dz), each in -1..+1.
+constexpr uint32_t stepBit(int dx, int dy, int dz) {
+    return 1u << (dx + 3 * dy + 9 * dz + 13);
+}
+
+/// One square of the world snapshot. Recycled through the state's pools; a recycled square
+/// keeps its old values (objects included) until squareBeginUpdate and squareSet overwrite them.
+struct Square {
+    int32_t x = 0;               ///< world x [squares]
+    int32_t y = 0;               ///< world y [squares]
+    int8_t z = 0;                ///< level [0..7]
+    uint8_t flags = 0;           ///< blend and linksUp bits
+    Square* neighbours[8] = {};  ///< same-level links, filled by the lighting pass
+    uint32_t blockMask = 0;      ///< bit dx+3dy+9dz+13 set: the step toward it is blocked
+    uint16_t windowIndex = 0;    ///< index in the state's per-level arrays [16 bits]
+    int32_t buildingId = 0;      ///< compared for equality only
+    int32_t roomId = 0;          ///< -1: in no room
+    std::vector<SquareObject*> objects;  ///< edge objects, in the order they were added
+};
+
+/// Frees a square together with its objects.
+void freeSquare(Square* square);
+
+}  // namespace lumetra

@@ -19,9 +19,13 @@ endfunction()
 
 function(lumetra_library_link_flags target)
   if(NOT WIN32 AND NOT APPLE)
-    # Refuse undefined symbols: the library links nothing but the C++ runtime.
-    # Only the 43 Java_varrow_iso_LightingJNI_* functions leave the library.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined
+    # Refuse undefined symbols: the library links nothing but the C++ runtime. (Sanitizer
+    # runtimes are linked into the executable, so a sanitized library has undefined references
+    # by design.) Only the 43 Java_varrow_iso_LightingJNI_* functions leave the library.
+    if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    target_link_options(${target} PRIVATE
                         "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
                  "${PROJECT_SOURCE_DIR}/cmake/exports.map")

@@ -1,27 +1,27 @@
 // Light crossing a room's boundary: ambient light shining in, room light shining out and
-// around the corners.
+// around the corners. Every ray is 5 squares long; walls decide how far it gets.
 #pragma once
 
 #include <cstdint>
+
+#include "lighting/window_index.h"
 
 namespace lumetra {
 
 struct PlayerState;
 struct RoomLight;
 
-/// The rectangle a room light was applied over; visitors light only squares inside it.
-struct Area {
-    int32_t x0, y0, x1, y1;
-};
-
-/// Rays of 5 squares offset (dx, dy) from each strip square in no room, into the room.
-void shineIn(const RoomLight* roomLight, PlayerState* state, int32_t xa, int32_t xb, int32_t ya,
-             int32_t yb, int32_t dx, int32_t dy, const Area& area);
-/// Rays of 5 squares offset (dx, dy) from each strip square, out of the room.
-void shineOut(const RoomLight* roomLight, PlayerState* state, int32_t xa, int32_t xb,
-              int32_t ya, int32_t yb, int32_t dx, int32_t dy, const Area& area);
-/// Ten rays diagonally around corner `corner` (0..3) at square (x, y).
-void shineCorner(const RoomLight* roomLight, PlayerState* state, int32_t x, int32_t y,
-                 int32_t corner, const Area& area);
+/// From each square of the strip [xa, xb) x [ya, yb) on the room's level that is in no room,
+/// a ray offset (dx, dy) into the room; lights squares inside `area`.
+void shineIn(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
+             int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
+/// From each square of the strip, a ray offset (dx, dy) out of the room, stopping when it
+/// comes back into the room.
+void shineOut(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb,
+              int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
+/// Ten rays from corner square (x, y) lighting the 5 x 5 block diagonal to corner 0..3
+/// (up-left, up-right, down-right, down-left).
+void shineCorner(const RoomLight* roomLight, PlayerState* state, int64_t x, int64_t y,
+                 int32_t corner, const SquareRect& area);
 
 }  // namespace lumetra

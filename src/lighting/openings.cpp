@@ -1,0 +1,209 @@
+// Shining through openings. Rays are ordinary line walks; their visitors light the squares
+// the walk reaches:
+//   ShineInVisitor     - outdoor ambient light into a room (every square the ray passes);
+//   ShineOutVisitor    - room light out of a side, until the ray comes back into the room;
+//   ShineCornerVisitor - room light around a corner, squares diagonal to it only, each once.
+#include "lighting/openings.h"
+
+#include <cmath>
+
+#include "lighting/contributions.h"
+#include "lighting/visibility.h"
+#include "lights/light.h"
+#include "state/context.h"
+#include "state/numeric.h"
+#include "state/player_state.h"
+#include "traversal/line_walk.h"
+#include "world/chunk_map.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr int32_t RAY_LENGTH = 5;
+
+bool belongsToRoom(const Square* square, const RoomLight* roomLight) {
+    return square->buildingId == roomLight->buildingId && square->roomId == roomLight->roomId;
+}
+
+int64_t absDiff(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+/// Falloff over the 5 squares of a ray by Manhattan distance: (1 - (a + b) / 5)^2.
+float manhattanFalloff(int64_t a, int64_t b) {
+    const float t = 1.0f - static_cast<float>(a + b) / 5.0f;
+    return t * t;
+}
+
+/// Adds a colour (0..1 per component before x 255) to a square and records the opening.
+void addOpeningLight(PlayerState* state, Square* square, uint16_t i, int32_t ox, int32_t oy,
+                     int32_t oz, float red, float green, float blue) {
+    LevelBlock& work = state->workingLevels[square->z];
+    work.rawR[i] = addToByte(work.rawR[i], red * 255.0f);
+    work.rawG[i] = addToByte(work.rawG[i], green * 255.0f);
+    work.rawB[i] = addToByte(work.rawB[i], blue * 255.0f);
+    addContribution(work.lightList[i], -1, ox, oy, oz, RAY_LENGTH, red, green, blue, KindLight);
+}
+
+/// The warm room colour at falloff f, one component.
+inline float roomComponent(float base, float f) { return (base * f) * 2.0f; }
+
+class ShineInVisitor : public LosVisitor {
+public:
+    explicit ShineInVisitor(const SquareRect& area) : area_(area) {}
+
+    void visit(PlayerState* state, int32_t ox, int32_t oy, int32_t oz, Square* square) override {
+        if (square->x == ox && square->y == oy && square->z == oz) return;
+        if (!area_.contains(square)) return;
+        const uint16_t i = refreshWindowIndex(state, square);
+        const float f = manhattanFalloff(absDiff(square->x, ox), absDiff(square->y, oy));
+        const float base = state->frameScalar0 * 0.8f;
+        const float* frameColor = context().frameColor;
+        float colour[3];
+        for (int c = 0; c < 3; ++c) {
+            colour[c] = ((((base * frameColor[c]) * 0.7f) * 2.0f) * f) * 2.0f;
+        }
+        addOpeningLight(state, square, i, ox, oy, oz, colour[0], colour[1], colour[2]);
+    }
+
+private:
+    const SquareRect& area_;
+};
+
+class ShineOutVisitor : public LosVisitor {
+public:
+    ShineOutVisitor(const RoomLight* roomLight, const SquareRect& area)
+        : roomLight_(roomLight), area_(area) {}
+
+    bool stopped = false;
+
+    void visit(PlayerState* state, int32_t ox, int32_t oy, int32_t oz, Square* square) override {
+        if (belongsToRoom(square, roomLight_)) {
+            if (square->x != ox || square->y != oy) stopped = true;
+            return;
+        }
+        if (stopped || !area_.contains(square)) return;
+        const uint16_t i = refreshWindowIndex(state, square);
+        if ((state->workingLevels[square->z].roomLit[i] & 1u) != 0) return;
+        const float f = manhattanFalloff(absDiff(square->x, ox), absDiff(square->y, oy));
+        addOpeningLight(state, square, i, ox, oy, oz, roomComponent(0.9f, f),
+                        roomComponent(0.8f, f), roomComponent(0.7f, f));
+    }
+
+private:
+    const RoomLight* roomLight_;
+    const SquareRect& area_;
+};
+
+class ShineCornerVisitor : public LosVisitor {
+public:
+    ShineCornerVisitor(const RoomLight* roomLight, const SquareRect& area)
+        : roomLight_(roomLight), area_(area) {}
+
+    void visit(PlayerState* state, int32_t ox, int32_t oy, int32_t oz, Square* square) override {
+        if (belongsToRoom(square, roomLight_) || square->x == ox || square->y == oy) return;
+        if (!area_.contains(square)) return;
+        const uint16_t i = refreshWindowIndex(state, square);
+        if ((state->workingLevels[square->z].roomLit[i] & 1u) != 0) return;
+        const int64_t a = absDiff(square->x, ox);
+        const int64_t b = absDiff(square->y, oy);
+        if (a < 1 || a > RAY_LENGTH || b < 1 || b > RAY_LENGTH) return;
+        uint8_t& seen = visited_[(a - 1) * RAY_LENGTH + (b - 1)];
+        if (seen != 0) return;
+        seen = 1;
+        const float dist = minOf(std::sqrt(static_cast<float>(a * a + b * b)), 5.0f);
+        const float t = 1.0f - dist / 5.0f;
+        const float f = t * t;
+        addOpeningLight(state, square, i, ox, oy, oz, roomComponent(0.9f, f),
+                        roomComponent(0.8f, f), roomComponent(0.7f, f));
+    }
+
+private:
+    const RoomLight* roomLight_;
+    const SquareRect& area_;
+    uint8_t visited_[RAY_LENGTH * RAY_LENGTH] = {};
+};
+
+/// Casts one ray on the room's level; targets beyond the coordinate range are not walked.
+void castRay(PlayerState* state, int64_t x, int64_t y, int32_t z, int64_t tx, int64_t ty,
+             LosVisitor& visitor) {
+    if (tx < INT32_MIN || tx > INT32_MAX || ty < INT32_MIN || ty > INT32_MAX) return;
+    walkLine(state, int32_t(x), int32_t(y), z, int32_t(tx), int32_t(ty), z, false, MAX_WINDOW_GAP,
+             visitor);
+}
+
+/// The strip clipped to the window: squares outside it do not exist.
+SquareRect clipToWindow(const PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
+                        int64_t yb) {
+    const SquareRect window = windowRect(state);
+    return {xa > window.x0 ? xa : window.x0, ya > window.y0 ? ya : window.y0,
+            xb < window.x1 ? xb : window.x1, yb < window.y1 ? yb : window.y1};
+}
+
+}  // namespace
+
+void shineIn(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
+             int64_t yb, int32_t dx, int32_t dy, const SquareRect& area) {
+    const SquareRect strip = clipToWindow(state, xa, xb, ya, yb);
+    ShineInVisitor visitor(area);
+    for (int64_t y = strip.y0; y < strip.y1; ++y) {
+        for (int64_t x = strip.x0; x < strip.x1; ++x) {
+            const Square* origin = squareAt(state, int32_t(x), int32_t(y), roomLight->z);
+            if (origin == nullptr || origin->roomId != -1) continue;
+            castRay(state, x, y, roomLight->z, x + dx, y + dy, visitor);
+        }
+    }
+}
+
+void shineOut(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb,
+              int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area) {
+    const SquareRect strip = clipToWindow(state, xa, xb, ya, yb);
+    ShineOutVisitor visitor(roomLight, area);
+    for (int64_t y = strip.y0; y < strip.y1; ++y) {
+        for (int64_t x = strip.x0; x < strip.x1; ++x) {
+            if (squareAt(state, int32_t(x), int32_t(y), roomLight->z) == nullptr) continue;
+            visitor.stopped = false;
+            castRay(state, x, y, roomLight->z, x + dx, y + dy, visitor);
+        }
+    }
+}
+
+void shineCorner(const RoomLight* roomLight, PlayerState* state, int64_t x, int64_t y,
+                 int32_t corner, const SquareRect& area) {
+    if (!windowRect(state).contains(x, y)) return;
+    Square* origin = squareAt(state, int32_t(x), int32_t(y), roomLight->z);
+    if (origin == nullptr) return;
+    linkNeighbours(origin, state);
+    const Square* outside = origin->neighbours[corner <= 1 ? NUp : NDown];
+    if (outside != nullptr && belongsToRoom(outside, roomLight)) return;
+
+    // Targets along the two outer edges of the 5 x 5 block diagonal to the corner.
+    int64_t targets[10][2];
+    for (int k = 0; k < 5; ++k) {
+        const int64_t up = k - 5;  // -5 .. -1
+        const int64_t down = 5 - k;  // 5 .. 1
+        switch (corner) {
+            case 0:
+                targets[k][0] = x - 5, targets[k][1] = y + up;
+                targets[k + 5][0] = x + up, targets[k + 5][1] = y - 5;
+                break;
+            case 1:
+                targets[k][0] = x + 5, targets[k][1] = y + up;
+                targets[k + 5][0] = x + down, targets[k + 5][1] = y - 5;
+                break;
+            case 2:
+                targets[k][0] = x + 5, targets[k][1] = y + down;
+                targets[k + 5][0] = x + down, targets[k + 5][1] = y + 5;
+                break;
+            default:
+                targets[k][0] = x - 5, targets[k][1] = y + down;
+                targets[k + 5][0] = x + up, targets[k + 5][1] = y + 5;
+                break;
+        }
+    }
+    ShineCornerVisitor visitor(roomLight, area);
+    for (const auto& target : targets) {
+        castRay(state, x, y, roomLight->z, target[0], target[1], visitor);
+    }
+}
+
+}  // namespace lumetra

@@ -1,0 +1,60 @@
+// Corner colours: each of the four corners of a square is the average final colour of the
+// square and the up to three neighbours around that corner that are in the same room and not
+// cut off by a wall.
+#include "lighting/vertex_light.h"
+
+#include "state/numeric.h"
+#include "state/player_state.h"
+#include "world/square.h"
+
+namespace lumetra {
+
+namespace {
+
+/// The neighbour in `slot`, or null when the square's mask blocks the step toward it.
+const Square* openNeighbour(const Square* square, int slot, uint32_t bit) {
+    return (square->blockMask & bit) != 0 ? nullptr : square->neighbours[slot];
+}
+
+uint32_t averageByte(uint32_t sum, int32_t n) {
+    const int32_t value = truncToInt32(static_cast<float>(sum) / static_cast<float>(n));
+    return uint32_t(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+}  // namespace
+
+void updateVertexLight(PlayerState* state, Square* square) {
+    const Square* upLeft = openNeighbour(square, NUpLeft, stepBit(-1, -1, 0));
+    const Square* up = openNeighbour(square, NUp, stepBit(0, -1, 0));
+    const Square* upRight = openNeighbour(square, NUpRight, stepBit(1, -1, 0));
+    const Square* left = openNeighbour(square, NLeft, stepBit(-1, 0, 0));
+    const Square* right = openNeighbour(square, NRight, stepBit(1, 0, 0));
+    const Square* downLeft = openNeighbour(square, NDownLeft, stepBit(-1, 1, 0));
+    const Square* down = openNeighbour(square, NDown, stepBit(0, 1, 0));
+    const Square* downRight = openNeighbour(square, NDownRight, stepBit(1, 1, 0));
+    cornerColour(state, upLeft, up, left, square, 0);
+    cornerColour(state, up, upRight, right, square, 1);
+    cornerColour(state, downRight, down, right, square, 2);
+    cornerColour(state, downLeft, down, left, square, 3);
+}
+
+void cornerColour(PlayerState* state, const Square* a, const Square* b, const Square* c,
+                  const Square* square, int32_t k) {
+    const LevelBlock& work = state->workingLevels[square->z];
+    uint32_t red = 0, green = 0, blue = 0;
+    int32_t n = 0;
+    for (const Square* other : {a, b, c, square}) {
+        if (other == nullptr || other->roomId != square->roomId) continue;
+        const LevelBlock& level = state->workingLevels[other->z];
+        red += level.lightR[other->windowIndex];
+        green += level.lightG[other->windowIndex];
+        blue += level.lightB[other->windowIndex];
+        n += 1;
+    }
+    const uint32_t colour = averageByte(red, n) | (averageByte(green, n) << 8) |
+                            (averageByte(blue, n) << 16) | 0xFF000000u;
+    work.vertLight[k][square->windowIndex] = colour;
+    work.vertLight[k + 4][square->windowIndex] = colour;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,171 @@
+// Visibility of one square: the view cone and line of sight decide can-see and could-see,
+// the target darkness follows from what the player sees or remembers, and torches brighten
+// visible squares on the player's level.
+#include "lighting/visibility.h"
+
+#include <cmath>
+
+#include "lighting/contributions.h"
+#include "lights/light.h"
+#include "state/context.h"
+#include "state/numeric.h"
+#include "state/player_record.h"
+#include "state/player_state.h"
+#include "state/wrap.h"
+#include "traversal/line_of_sight.h"
+#include "world/chunk_map.h"
+#include "world/square.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+/// Normalises (x, y) in place; the zero vector stays zero. Returns the length.
+float normalise(float& x, float& y) {
+    const float length = std::sqrt(x * x + y * y);
+    if (length != 0.0f) {
+        x = x / length;
+        y = y / length;
+    } else {
+        x = 0.0f;
+        y = 0.0f;
+    }
+    return length;
+}
+
+/// Target darkness of a square the player does not see now.
+float rememberedTarget(const Square* square, const PlayerRecord* player, float scalar0,
+                       bool seen, bool couldSee) {
+    float target = 0.0f;
+    if (seen) {
+        target = couldSee ? scalar0 * 0.94f : scalar0 * 0.5f;
+        const Square* here = player->square;
+        if (square->roomId == -1) {
+            if (here->roomId != -1) target = target * 0.5f;
+        } else {
+            if (here->roomId != -1 && here->buildingId == square->buildingId) {
+                if (!couldSee && here->roomId != square->roomId) target = 0.0f;
+            } else {
+                target = 0.0f;
+            }
+            target = target * 0.7f;
+        }
+    }
+    return target * 0.85f;
+}
+
+/// Adds the light of one torch to a visible square's target; true when it lit the square.
+bool applyTorch(const Torch* torch, int32_t id, const Square* square, float centreX,
+                float centreY, const PlayerRecord* player, float& target,
+                LightContributionList& torchList) {
+    const float tx = torch->x.load(relaxed);
+    const float ty = torch->y.load(relaxed);
+    const float tz = torch->z.load(relaxed);
+    float dirX = torch->dirX.load(relaxed);
+    float dirY = torch->dirY.load(relaxed);
+    const float range = torch->range.load(relaxed);
+    const float strength = torch->strength.load(relaxed);
+    const bool cone = torch->cone.load(relaxed);
+    const float coneDot = torch->coneDot.load(relaxed);
+    const int32_t focus = torch->focus.load(relaxed);
+
+    float ux = tx - centreX;
+    float uy = ty - centreY;
+    const float tdist = normalise(ux, uy);
+    normalise(dirX, dirY);
+    float tdot = ux * dirX + uy * dirY;
+    if (focus >= 1 && focus <= 3) {
+        tdot = (tdot * range) / tdist;
+    } else if (focus >= 4) {
+        tdot = tdot - range / (static_cast<float>(focus) * tdist);
+    }
+    const int32_t torchX = truncToInt32(tx);
+    const int32_t torchY = truncToInt32(ty);
+    const int32_t torchZ = truncToInt32(tz);
+    if (torchX == square->x && torchY == square->y && torchZ == square->z) tdot = -1.0f;
+
+    const float ex = tx - static_cast<float>(square->x);
+    const float ey = ty - static_cast<float>(square->y);
+    const bool inBeam = range * range > ex * ex + ey * ey &&
+                        ((cone && tdot < -coneDot) || tdot == -1.0f || (!cone && tdot < 0.8f));
+    if (!(tdist < range) || !inBeam || square->z != truncToInt32(player->z)) return false;
+
+    const float t = clampOrLow(tdist / range, 0.0f, 1.0f);
+    const float add = ((1.0f - t) * strength) * 3.0f;
+    target = minOf(target + add, 2.5f);
+    addContribution(torchList, id, torchX, torchY, torchZ, truncToInt32(range), add, add, add,
+                    KindTorch);
+    return true;
+}
+
+}  // namespace
+
+void updateSquareVisibility(Square* square, PlayerState* state, const PlayerRecord* player) {
+    LevelBlock& work = state->workingLevels[square->z];
+    const uint16_t i = square->windowIndex;
+    const float scalar0 = state->frameScalar0;
+    const float visibleTarget = maxOf(0.75f, minOf(scalar0, 1.0f));
+
+    if (player->seeAll && !player->seeAllSuppressed) {
+        work.flags[i] = uint8_t(work.flags[i] | 7u);
+        work.targetDarkMulti[i] = visibleTarget;
+        return;
+    }
+    bool seen = (work.flags[i] & 1u) != 0;
+    bool canSee = false;
+    if (player->square == nullptr) return;
+
+    const float centreX = static_cast<float>(square->x) + 0.5f;
+    const float centreY = static_cast<float>(square->y) + 0.5f;
+    float vx = player->x - centreX;
+    float vy = player->y - centreY;
+    const float dist = normalise(vx, vy);
+    float lookX = player->lookX;
+    float lookY = player->lookY;
+    normalise(lookX, lookY);
+    float dot = vx * lookX + vy * lookY;
+    if (square == player->square || dist < (1.0f - player->nearFactor) * player->nearDistance) {
+        dot = -1.0f;
+    }
+
+    const bool couldSee =
+        lineOfSight(state, square->x, square->y, square->z, truncToInt32(player->x),
+                    truncToInt32(player->y), truncToInt32(player->z), false) != Blocked;
+    float target;
+    if (dot <= player->coneThreshold && couldSee) {
+        canSee = true;
+        seen = true;
+        target = visibleTarget;
+    } else {
+        target = rememberedTarget(square, player, scalar0, seen, couldSee);
+    }
+
+    if (canSee) {
+        for (const Torch* torch : state->stateTorches) {
+            const int32_t id = torch->id.load(relaxed);
+            if (id == 0) continue;
+            if (applyTorch(torch, id, square, centreX, centreY, player, target,
+                           work.torchList[i])) {
+                state->markedTime = state->updateTime;
+            }
+        }
+    }
+
+    work.flags[i] = uint8_t((work.flags[i] & ~7u) | (seen ? 1u : 0u) | (canSee ? 2u : 0u) |
+                            (couldSee ? 4u : 0u));
+    work.targetDarkMulti[i] = target;
+}
+
+void linkNeighbours(Square* square, const PlayerState* state) {
+    static constexpr int32_t offsets[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1},
+                                              {1, 0},  {1, 1},   {0, 1},  {-1, 1}};
+    for (int slot = 0; slot < 8; ++slot) {
+        square->neighbours[slot] =
+            squareAt(state, wrap32(int64_t(square->x) + offsets[slot][0]),
+                     wrap32(int64_t(square->y) + offsets[slot][1]), square->z);
+    }
+}
+
+}  // namespace lumetra

@@ -1,0 +1,133 @@
+// Small worlds for the traversal tests, built directly on a player state's chunk map: squares,
+// walls (block mask bits) and edge objects placed by world coordinates.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "state/player_state.h"
+#include "traversal/line_walk.h"
+#include "world/chunk.h"
+#include "world/chunk_map.h"
+#include "world/chunk_updates.h"
+#include "world/square.h"
+
+namespace lumetra::test {
+
+/// A player state with a window of chunks and no squares until they are added. Owns the state.
+class TraversalWorld {
+public:
+    TraversalWorld(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChunks,
+                   int32_t heightChunks)
+        : state(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)) {}
+    ~TraversalWorld() { destroyState(state); }
+    TraversalWorld(const TraversalWorld&) = delete;
+    TraversalWorld& operator=(const TraversalWorld&) = delete;
+
+    /// The square at (x, y, z), created (no walls, no objects, outdoors) when absent. The
+    /// position must lie inside the window.
+    Square* add(int32_t x, int32_t y, int32_t z) {
+        const int32_t cx = floorDiv(x), cy = floorDiv(y);
+        Chunk* chunk = getChunk(state->chunkMap, cx, cy);
+        if (chunk == nullptr) {
+            chunk = new Chunk();
+            chunk->state = state;
+            chunk->map = state->chunkMap;
+            chunk->chunkX = cx;
+            chunk->chunkY = cy;
+            placeChunk(state->chunkMap, chunk);
+        }
+        Square** slot = squareSlot(chunk, x - cx * CHUNK_SIZE, y - cy * CHUNK_SIZE, z);
+        if (*slot == nullptr) {
+            auto* square = new Square();
+            square->x = x;
+            square->y = y;
+            square->z = static_cast<int8_t>(z);
+            square->roomId = -1;
+            *slot = square;
+            if (z > chunk->maxLevel) chunk->maxLevel = z;
+        }
+        return *slot;
+    }
+
+    /// Every square of the box [x0, x1] x [y0, y1] on level z.
+    void fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z) {
+        for (int32_t x = x0; x <= x1; ++x) {
+            for (int32_t y = y0; y <= y1; ++y) add(x, y, z);
+        }
+    }
+
+    /// Removes the square at (x, y, z) (with its objects), if present.
+    void remove(int32_t x, int32_t y, int32_t z) {
+        Chunk* chunk = getChunk(state->chunkMap, floorDiv(x), floorDiv(y));
+        if (chunk == nullptr) return;
+        Square** slot =
+            squareSlot(chunk, x - floorDiv(x) * CHUNK_SIZE, y - floorDiv(y) * CHUNK_SIZE, z);
+        if (slot != nullptr && *slot != nullptr) {
+            freeSquare(*slot);
+            *slot = nullptr;
+        }
+    }
+
+    Square* at(int32_t x, int32_t y, int32_t z) const { return squareAt(state, x, y, z); }
+
+    /// Sets the block-mask bit of the step from `square` toward (dx, dy, dz).
+    static void wall(Square* square, int dx, int dy, int dz) {
+        square->blockMask |= stepBit(dx, dy, dz);
+    }
+
+    static SquareObject* addObject(Square* square, int32_t type, uint16_t flags) {
+        auto* object = new SquareObject();
+        object->square = square;
+        object->type = type;
+        object->flags = flags;
+        square->objects.push_back(object);
+        return object;
+    }
+    static SquareObject* addDoor(Square* s, bool upEdge, bool open, bool seeThrough) {
+        return addObject(s, Door, doorFlags(upEdge, open, seeThrough));
+    }
+    static SquareObject* addWindow(Square* s, bool upEdge, bool open, bool blocksSight) {
+        return addObject(s, Window, windowFlags(upEdge, open, blocksSight));
+    }
+    static SquareObject* addThumpable(Square* s, bool upEdge, bool open, bool blocksSight,
+                                      bool ignored) {
+        return addObject(s, Thumpable, thumpableFlags(upEdge, open, blocksSight, ignored));
+    }
+    static SquareObject* addCurtain(Square* s, int32_t edges, bool open) {
+        return addObject(s, Curtain, curtainFlags(edges, open));
+    }
+
+    PlayerState* state;
+
+private:
+    static int32_t floorDiv(int32_t v) {
+        return static_cast<int32_t>(v >= 0 ? v / CHUNK_SIZE
+                                           : -((-int64_t(v) + CHUNK_SIZE - 1) / CHUNK_SIZE));
+    }
+};
+
+/// A square position, as reported to a visitor.
+struct Visit {
+    int32_t x, y, z;
+    bool operator==(const Visit& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Visit& v) {
+    return out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+
+/// Remembers every square a walk visits, in order, and every origin it was given.
+class RecordingVisitor : public LosVisitor {
+public:
+    void visit(PlayerState*, int32_t originX, int32_t originY, int32_t originZ,
+               Square* square) override {
+        visits.push_back({square->x, square->y, square->z});
+        origins.push_back({originX, originY, originZ});
+    }
+    std::vector<Visit> visits;
+    std::vector<Visit> origins;
+};
+
+}  // namespace lumetra::test

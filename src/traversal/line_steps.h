@@ -1,0 +1,122 @@
+// The stepping shared by the line walk and the line of sight: an integer major axis that moves
+// one square per step and two minor coordinates held as single-precision floats.
+//
+// The arithmetic is part of the result: which square a line passes decides what a wall hides,
+// so the minor coordinates start at (float)origin + 0.5f, grow by one increment computed once in
+// single precision, are accumulated by a float addition per step (never start + k * inc) and
+// are truncated toward zero for the lookup.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "state/numeric.h"
+
+namespace lumetra {
+
+enum LineAxis : int32_t { AxisX = 0, AxisY = 1, AxisZ = 2 };
+
+/// The major axis of a line with deltas (dx, dy, dz) [squares, levels]: the absolute deltas are
+/// compared in single precision; x when it is strictly the largest, else y when it is at least
+/// x and larger than z, else z (which includes a line of length zero). Ties go to y, then z.
+inline LineAxis majorAxis(int64_t dx, int64_t dy, int64_t dz) {
+    const float ax = std::fabs(static_cast<float>(dx));
+    const float ay = std::fabs(static_cast<float>(dy));
+    const float az = std::fabs(static_cast<float>(dz));
+    if (ax > ay && ax > az) return AxisX;
+    if (ay >= ax && ay > az) return AxisY;
+    return AxisZ;
+}
+
+/// A line being stepped from its origin toward its target. (x, y, z) is the position reached by
+/// the last advanceLine (the origin before the first).
+struct LineSteps {
+    LineAxis axis = AxisZ;
+    int64_t major = 0;     ///< current major coordinate; stays between origin and target
+    int64_t majorEnd = 0;  ///< the target's major coordinate
+    int64_t step = 1;      ///< -1 or +1
+    float minorA = 0.0f;   ///< first minor coordinate (x for a y- or z-major line, else y)
+    float minorB = 0.0f;   ///< second minor coordinate (z, or y for a z-major line)
+    float incA = 0.0f;     ///< per-step increments, computed once
+    float incB = 0.0f;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+};
+
+namespace detail {
+
+inline float minorIncrement(int64_t dMinor, int64_t dMajor, int64_t step) {
+    return (static_cast<float>(dMinor) / static_cast<float>(dMajor)) * static_cast<float>(step);
+}
+
+}  // namespace detail
+
+/// Prepares the line from (x0, y0, z0) to (x1, y1, z1). Deltas are taken in 64 bits, so any
+/// pair of int32 points is a valid line; the number of steps is the major delta.
+inline void beginLine(LineSteps& line, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
+                      int32_t y1, int32_t z1) {
+    const int64_t dx = int64_t(x1) - x0;
+    const int64_t dy = int64_t(y1) - y0;
+    const int64_t dz = int64_t(z1) - z0;
+    line.axis = majorAxis(dx, dy, dz);
+    line.x = x0;
+    line.y = y0;
+    line.z = z0;
+    int64_t dMajor = 0;
+    int64_t dA = 0;
+    int64_t dB = 0;
+    int32_t a0 = 0;
+    int32_t b0 = 0;
+    switch (line.axis) {
+    case AxisX:
+        line.major = x0, line.majorEnd = x1, dMajor = dx;
+        a0 = y0, dA = dy, b0 = z0, dB = dz;
+        break;
+    case AxisY:
+        line.major = y0, line.majorEnd = y1, dMajor = dy;
+        a0 = x0, dA = dx, b0 = z0, dB = dz;
+        break;
+    case AxisZ:
+        line.major = z0, line.majorEnd = z1, dMajor = dz;
+        a0 = x0, dA = dx, b0 = y0, dB = dy;
+        break;
+    }
+    line.step = dMajor < 0 ? -1 : 1;
+    line.minorA = static_cast<float>(a0) + 0.5f;
+    line.minorB = static_cast<float>(b0) + 0.5f;
+    if (dMajor != 0) {  // a line of length zero takes no step (and 0 / 0 is never formed)
+        line.incA = detail::minorIncrement(dA, dMajor, line.step);
+        line.incB = detail::minorIncrement(dB, dMajor, line.step);
+    } else {
+        line.incA = line.incB = 0.0f;
+    }
+}
+
+/// The offset from square coordinate `to` back to `from` for the step test. Consecutive
+/// positions of a line are at most one square apart except far from the world's origin, where
+/// a float step can jump two; anything beyond one is passed as 2, which the step test blocks.
+inline int32_t stepOffset(int32_t from, int32_t to) {
+    const int64_t d = int64_t(from) - to;
+    return d < -2 ? -2 : d > 2 ? 2 : int32_t(d);
+}
+
+/// Whether the line has reached its target's major coordinate.
+inline bool lineDone(const LineSteps& line) { return line.major == line.majorEnd; }
+
+/// Moves one step along the line and updates (x, y, z). Call only while !lineDone.
+inline void advanceLine(LineSteps& line) {
+    line.major += line.step;
+    line.minorA = line.minorA + line.incA;
+    line.minorB = line.minorB + line.incB;
+    const int32_t major = static_cast<int32_t>(line.major);  // between two int32 values
+    const int32_t a = truncToInt32(line.minorA);
+    const int32_t b = truncToInt32(line.minorB);
+    switch (line.axis) {
+    case AxisX: line.x = major, line.y = a, line.z = b; break;
+    case AxisY: line.y = major, line.x = a, line.z = b; break;
+    case AxisZ: line.z = major, line.x = a, line.y = b; break;
+    }
+}
+
+}  // namespace lumetra

@@ -1,0 +1,250 @@
+// The line walk: which squares it visits, how each step is tested, how door and window results
+// combine, the window-gap rule, the major axis and the single-precision path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "traversal/line_steps.h"
+#include "traversal/line_walk.h"
+#include "traversal_world.h"
+
+namespace lumetra::test {
+namespace {
+
+/// A 30 x 30 window with level 0 present from (0, 0) to (19, 19).
+class LineWalkWorld : public ::testing::Test {
+protected:
+    LineWalkWorld() { world.fill(0, 0, 19, 19, 0); }
+
+    StepResult walk(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
+                    int32_t maxWindowGap = MAX_WINDOW_GAP) {
+        visitor = RecordingVisitor();
+        return walkLine(world.state, x0, y0, z0, x1, y1, z1, false, maxWindowGap, visitor);
+    }
+
+    TraversalWorld world{0, 0, 3, 3};
+    RecordingVisitor visitor;
+};
+
+using Visits = std::vector<Visit>;
+
+// ---------------------------------------------------------------------------------------------
+// Visits
+
+TEST_F(LineWalkWorld, WalkToItsOwnSquareVisitsItOnceAndIsClear) {
+    EXPECT_EQ(walk(5, 5, 0, 5, 5, 0), Clear);
+    EXPECT_EQ(visitor.visits, (Visits{{5, 5, 0}}));
+}
+
+TEST_F(LineWalkWorld, OneStepWalkVisitsTheTargetTwiceAndNeverTheOrigin) {
+    EXPECT_EQ(walk(5, 5, 0, 6, 5, 0), Clear);
+    EXPECT_EQ(visitor.visits, (Visits{{6, 5, 0}, {6, 5, 0}}));
+}
+
+TEST_F(LineWalkWorld, OneStepWalkFromAnAbsentOriginVisitsTheTargetOnceWithoutATest) {
+    world.remove(5, 5, 0);
+    TraversalWorld::wall(world.at(6, 5, 0), -1, 0, 0);
+    EXPECT_EQ(walk(5, 5, 0, 6, 5, 0), Clear);
+    EXPECT_EQ(visitor.visits, (Visits{{6, 5, 0}}));
+}
+
+TEST_F(LineWalkWorld, EveryVisitReceivesTheOriginAsPassed) {
+    EXPECT_EQ(walk(2, 3, 0, 9, 7, 0), Clear);
+    ASSERT_EQ(visitor.origins.size(), 8u);
+    for (const Visit& origin : visitor.origins) EXPECT_EQ(origin, (Visit{2, 3, 0}));
+}
+
+TEST_F(LineWalkWorld, WallOnTheTargetTowardTheOriginBlocksButTheSameWallOnTheOriginDoesNot) {
+    TraversalWorld::wall(world.at(5, 5, 0), 1, 0, 0);
+    EXPECT_EQ(walk(5, 5, 0, 6, 5, 0), Clear);
+    TraversalWorld::wall(world.at(6, 5, 0), -1, 0, 0);
+    EXPECT_EQ(walk(5, 5, 0, 6, 5, 0), Blocked);
+    EXPECT_TRUE(visitor.visits.empty());
+}
+
+TEST_F(LineWalkWorld, BlockedWalkStopsBeforeTheBlockingSquareWithoutTheEndVisit) {
+    TraversalWorld::wall(world.at(5, 5, 0), -1, 0, 0);
+    EXPECT_EQ(walk(2, 5, 0, 8, 5, 0), Blocked);
+    EXPECT_EQ(visitor.visits, (Visits{{3, 5, 0}, {4, 5, 0}}));
+}
+
+TEST_F(LineWalkWorld, SquareAfterAnAbsentSquareIsNeitherTestedNorVisitedButIsThePreviousNext) {
+    world.remove(4, 5, 0);
+    TraversalWorld::wall(world.at(5, 5, 0), -1, 0, 0);  // would block if (5, 5) were tested
+    EXPECT_EQ(walk(2, 5, 0, 8, 5, 0), Clear);
+    EXPECT_EQ(visitor.visits, (Visits{{3, 5, 0}, {6, 5, 0}, {7, 5, 0}, {8, 5, 0}, {8, 5, 0}}));
+
+    TraversalWorld::wall(world.at(6, 5, 0), -1, 0, 0);  // tested against (5, 5)
+    EXPECT_EQ(walk(2, 5, 0, 8, 5, 0), Blocked);
+    EXPECT_EQ(visitor.visits, (Visits{{3, 5, 0}}));
+}
+
+TEST_F(LineWalkWorld, AbsentTargetGetsNoEndVisit) {
+    world.remove(8, 5, 0);
+    EXPECT_EQ(walk(5, 5, 0, 8, 5, 0), Clear);
+    EXPECT_EQ(visitor.visits, (Visits{{6, 5, 0}, {7, 5, 0}}));
+}
+
+TEST_F(LineWalkWorld, DiagonalStepsAreTestedWithTheCornerRule) {
+    // A wall on one straight part of the first diagonal step, seen from the new square.
+    TraversalWorld::wall(world.at(6, 6, 0), 0, -1, 0);
+    EXPECT_EQ(walk(5, 5, 0, 8, 8, 0), Blocked);
+    EXPECT_TRUE(visitor.visits.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Doors, windows and the window gap
+
+/// An open see-through door, a closed see-through door and a window, each on the left edge of
+/// its square, so that a walk toward +x crosses them.
+void openDoorAt(Square* s) { TraversalWorld::addDoor(s, true, true, true); }
+void closedDoorAt(Square* s) { TraversalWorld::addDoor(s, false, false, true); }
+void windowAt(Square* s) { TraversalWorld::addWindow(s, false, false, false); }
+
+TEST_F(LineWalkWorld, WindowReplacesAnEarlierOpenDoorButNotAnEarlierClosedDoor) {
+    openDoorAt(world.at(4, 5, 0));
+    windowAt(world.at(6, 5, 0));
+    EXPECT_EQ(walk(2, 5, 0, 9, 5, 0), ThroughWindow);
+
+    Square* row6 = world.at(4, 6, 0);
+    closedDoorAt(row6);
+    windowAt(world.at(6, 6, 0));
+    EXPECT_EQ(walk(2, 6, 0, 9, 6, 0), ThroughClosedDoor);
+}
+
+TEST_F(LineWalkWorld, FirstDoorResultStaysAndAWindowFirstIsNotReplacedByADoor) {
+    openDoorAt(world.at(4, 5, 0));
+    closedDoorAt(world.at(6, 5, 0));
+    EXPECT_EQ(walk(2, 5, 0, 9, 5, 0), ThroughOpenDoor);
+
+    windowAt(world.at(4, 6, 0));
+    closedDoorAt(world.at(6, 6, 0));
+    EXPECT_EQ(walk(2, 6, 0, 9, 6, 0), ThroughWindow);
+
+    closedDoorAt(world.at(4, 7, 0));
+    EXPECT_EQ(walk(2, 7, 0, 9, 7, 0), ThroughClosedDoor);
+    EXPECT_EQ(visitor.visits.size(), 8u);  // passing a door does not stop the walk
+}
+
+TEST_F(LineWalkWorld, SolidDoorBlocksTheWalk) {
+    TraversalWorld::addDoor(world.at(6, 5, 0), false, false, false);
+    EXPECT_EQ(walk(2, 5, 0, 9, 5, 0), Blocked);
+    EXPECT_EQ(visitor.visits, (Visits{{3, 5, 0}, {4, 5, 0}, {5, 5, 0}}));
+}
+
+TEST_F(LineWalkWorld, WindowFartherThanTheGapFromTheStartOrTheLastWindowBlocks) {
+    // Step k reaches x = 2 + k; the gap before step k is k - 1 (or the steps since the last
+    // window).
+    windowAt(world.at(5, 5, 0));  // step 3: gap 2
+    EXPECT_EQ(walk(2, 5, 0, 9, 5, 0, 2), ThroughWindow);
+    windowAt(world.at(6, 6, 0));  // step 4: gap 3
+    EXPECT_EQ(walk(2, 6, 0, 9, 6, 0, 2), Blocked);
+    EXPECT_EQ(visitor.visits, (Visits{{3, 6, 0}, {4, 6, 0}, {5, 6, 0}}));
+    EXPECT_EQ(walk(2, 6, 0, 9, 6, 0, 3), ThroughWindow);
+
+    windowAt(world.at(7, 5, 0));  // two steps after the window at step 3: gap 2
+    EXPECT_EQ(walk(2, 5, 0, 9, 5, 0, 2), ThroughWindow);
+    windowAt(world.at(5, 7, 0));
+    windowAt(world.at(8, 7, 0));  // three steps after the first: gap 3
+    EXPECT_EQ(walk(2, 7, 0, 9, 7, 0, 2), Blocked);
+    EXPECT_EQ(walk(2, 7, 0, 9, 7, 0, MAX_WINDOW_GAP), ThroughWindow);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stairs at the target
+
+TEST_F(LineWalkWorld, TargetOneLevelDownOnALinkedSquareIsWalkedOnTheOriginsLevel) {
+    world.fill(5, 5, 8, 5, 1);
+    world.at(8, 5, 0)->flags |= LinksUp;
+    EXPECT_EQ(walk(5, 5, 1, 8, 5, 0), Clear);
+    EXPECT_EQ(visitor.visits, (Visits{{6, 5, 1}, {7, 5, 1}, {8, 5, 1}, {8, 5, 1}}));
+
+    world.at(8, 5, 0)->flags = 0;  // without the link the line descends toward level 0
+    walk(5, 5, 1, 8, 5, 0);
+    ASSERT_FALSE(visitor.visits.empty());
+    EXPECT_EQ(visitor.visits.back(), (Visit{8, 5, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Major axis and single precision
+
+TEST(LineMajorAxis, TiesGoToYThenToZ) {
+    EXPECT_EQ(majorAxis(5, 4, 4), AxisX);
+    EXPECT_EQ(majorAxis(-6, 5, 0), AxisX);
+    EXPECT_EQ(majorAxis(5, 5, 0), AxisY);
+    EXPECT_EQ(majorAxis(-5, 5, 0), AxisY);
+    EXPECT_EQ(majorAxis(4, -5, 4), AxisY);
+    EXPECT_EQ(majorAxis(5, 0, 5), AxisZ);
+    EXPECT_EQ(majorAxis(0, 5, -5), AxisZ);
+    EXPECT_EQ(majorAxis(3, 3, 3), AxisZ);
+    EXPECT_EQ(majorAxis(0, 0, 0), AxisZ);
+}
+
+TEST(LineMajorAxis, DeltasAreComparedInSinglePrecision) {
+    // 2^24 + 1 and 2^24 are the same float: a tie, so y.
+    EXPECT_EQ(majorAxis(16777217, 16777216, 0), AxisY);
+    EXPECT_EQ(majorAxis(16777218, 16777216, 0), AxisX);
+    const int64_t far = int64_t(INT32_MAX) - INT32_MIN;  // the largest delta of int32 points
+    EXPECT_EQ(majorAxis(-far, far, 0), AxisY);
+    EXPECT_EQ(majorAxis(far, far - 1, far - 1), AxisZ);
+}
+
+TEST_F(LineWalkWorld, WorkedExampleFollowsSinglePrecisionAccumulation) {
+    // From (10, 10) to (16, 11) the y coordinate grows by (float)1/6 per step; in single
+    // precision 10.5 reaches exactly 11.0 after three steps, so (13, 11) is passed, not (13, 10).
+    EXPECT_EQ(walk(10, 10, 0, 16, 11, 0), Clear);
+    EXPECT_EQ(visitor.visits, (Visits{{11, 10, 0}, {12, 10, 0}, {13, 11, 0}, {14, 11, 0},
+                                      {15, 11, 0}, {16, 11, 0}, {16, 11, 0}}));
+    // A wall into (13, 10) from the left is not on this line; one into (13, 11) is.
+    TraversalWorld::wall(world.at(13, 10, 0), -1, 0, 0);
+    EXPECT_EQ(walk(10, 10, 0, 16, 11, 0), Clear);
+    TraversalWorld::wall(world.at(13, 11, 0), -1, -1, 0);
+    EXPECT_EQ(walk(10, 10, 0, 16, 11, 0), Blocked);
+}
+
+TEST_F(LineWalkWorld, SameLineDependsOnTheAbsoluteOrigin) {
+    // The (6, 1) line from (10, 10) steps up at x + 3; from (2, 5) it steps up at x + 4
+    // ((float)5.5 + three increments stays below 6.0).
+    walk(2, 5, 0, 8, 6, 0);
+    EXPECT_EQ(visitor.visits, (Visits{{3, 5, 0}, {4, 5, 0}, {5, 5, 0}, {6, 6, 0}, {7, 6, 0},
+                                      {8, 6, 0}, {8, 6, 0}}));
+}
+
+TEST_F(LineWalkWorld, MinorStartIsTheOriginRoundedToFloatPlusAHalfRoundedAgain) {
+    // Above 2^23 a float holds no halves: (float)8388611 + 0.5f rounds to 8388612. A pure
+    // diagonal is y-major, so its x start is rounded and the first step jumps two squares in x,
+    // which the step test blocks; an x-major line keeps x exact and walks.
+    TraversalWorld far(838861, 0, 1, 1);  // x from 8388610 to 8388619
+    far.fill(8388610, 0, 8388619, 9, 0);
+    RecordingVisitor v;
+    EXPECT_EQ(walkLine(far.state, 8388611, 2, 0, 8388614, 5, 0, false, MAX_WINDOW_GAP, v),
+              Blocked);
+    EXPECT_TRUE(v.visits.empty());
+    EXPECT_EQ(walkLine(far.state, 8388611, 2, 0, 8388614, 3, 0, false, MAX_WINDOW_GAP, v),
+              Clear);
+    ASSERT_FALSE(v.visits.empty());
+    EXPECT_EQ(v.visits.front(), (Visit{8388612, 2, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Any int32 input
+
+TEST_F(LineWalkWorld, WalksAtTheEdgesOfTheIntegerRangeStayDefined) {
+    // Nothing is there, so nothing is visited; the walks must simply be defined (the
+    // sanitizer build checks the arithmetic).
+    EXPECT_EQ(walk(INT32_MAX - 3, 0, 0, INT32_MAX, 0, 0), Clear);
+    EXPECT_EQ(walk(INT32_MIN + 3, 5, 0, INT32_MIN, 5, 0), Clear);
+    EXPECT_EQ(walk(INT32_MIN, INT32_MAX, 0, INT32_MIN + 2, INT32_MAX - 1, 0), Clear);
+    EXPECT_EQ(walk(0, 0, INT32_MIN, 0, 0, INT32_MIN), Clear);     // stair test below INT32_MIN
+    EXPECT_EQ(walk(5, 5, INT32_MAX - 2, 5, 5, INT32_MAX), Clear);  // z-major, no such levels
+    EXPECT_TRUE(visitor.visits.empty());
+}
+
+TEST_F(LineWalkWorld, LongLineLeavingTheWindowVisitsOnlyWindowSquaresAndEnds) {
+    EXPECT_EQ(walk(5, 5, 0, 5 + 1000000, 5, 0), Clear);
+    EXPECT_EQ(visitor.visits.size(), 14u);  // x = 6 .. 19 on level 0
+}
+
+}  // namespace
+}  // namespace lumetra::test

@@ -63,9 +63,16 @@ struct Torch {
     uint8_t inState[PLAYER_SLOTS] = {}; ///< main thread only
 };
 
+// A field read whole must not hide a lock: both targets have these lock-free.
+static_assert(std::atomic<float>::is_always_lock_free, "atomic float must be lock-free");
+static_assert(std::atomic<int32_t>::is_always_lock_free, "atomic int32 must be lock-free");
+static_assert(std::atomic<uint8_t>::is_always_lock_free, "atomic byte must be lock-free");
+static_assert(std::atomic<bool>::is_always_lock_free, "atomic bool must be lock-free");
+
 inline float loadRelaxed(const std::atomic<float>& v) { return v.load(std::memory_order_relaxed); }
 inline int32_t loadRelaxed(const std::atomic<int32_t>& v) {
     return v.load(std::memory_order_relaxed);
 }
+inline bool loadRelaxed(const std::atomic<bool>& v) { return v.load(std::memory_order_relaxed); }
 
 }  // namespace lumetra

@@ -31,7 +31,7 @@ void eraseAll(std::vector<T*>& list, const T* record) {
 
 /// A light record from the spare pool (last released first), or a new all-zero record.
 Light* takeLight(LightRegistry& reg) {
-    reg.lights.reserve(reg.lights.size() + 1);
+    reserveOneMore(reg.lights);
     if (reg.spareLights.empty()) return new Light();
     Light* light = reg.spareLights.back();
     reg.spareLights.pop_back();
@@ -75,6 +75,10 @@ void addLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z, i
 }
 
 void removeLight(LightRegistry& reg, Light* light) {
+    // Room first: a record that left `lights` but reached neither list would stay in the
+    // states that hold it for good.
+    reserveOneMore(reg.retiredLights);
+    reserveOneMore(reg.spareLights);
     reg.lightsById.erase(light->id);
     eraseAll(reg.lights, light);
     if (heldByAnyState(light)) {
@@ -94,7 +98,7 @@ void setLightColor(Light* light, float r, float g, float b) {
 
 void addRoomLight(LightRegistry& reg, int32_t id, int32_t buildingId, int32_t roomId, int32_t x,
                   int32_t y, int32_t z, int32_t width, int32_t height, bool active) {
-    reg.roomLights.reserve(reg.roomLights.size() + 1);
+    reserveOneMore(reg.roomLights);
     RoomLight* roomLight;
     if (reg.spareRoomLights.empty()) {
         roomLight = new RoomLight();
@@ -117,6 +121,8 @@ void addRoomLight(LightRegistry& reg, int32_t id, int32_t buildingId, int32_t ro
 }
 
 void removeRoomLight(LightRegistry& reg, RoomLight* roomLight) {
+    reserveOneMore(reg.retiredRoomLights);
+    reserveOneMore(reg.spareRoomLights);
     reg.roomLightsById.erase(roomLight->id);
     eraseAll(reg.roomLights, roomLight);
     if (heldByAnyState(roomLight)) {
@@ -139,7 +145,7 @@ void updateTorch(LightRegistry& reg, int32_t id, float x, float y, float z, floa
         }
     }
     if (torch == nullptr) {
-        reg.torches.reserve(reg.torches.size() + 1);
+        reserveOneMore(reg.torches);
         torch = new Torch();
         torch->id.store(id, relaxed);
         reg.torches.push_back(torch);

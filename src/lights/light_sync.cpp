@@ -49,6 +49,7 @@ void syncLights(LightRegistry& reg, PlayerState* state, int i) {
         }
         light->activeInState[i] = light->active ? 1 : 0;
         if (light->startLife > 0 && light->life.load(relaxed) <= 0 && light->active) {
+            reserveOneMore(reg.retiredLights);
             // Only the entry that still points here: a newer light may carry the same id.
             auto it = reg.lightsById.find(light->id);
             if (it != reg.lightsById.end() && it->second == light) reg.lightsById.erase(it);
@@ -134,7 +135,7 @@ UpdateCommand* findOrCreateLightChanges(PlayerState* state) {
     for (UpdateCommand* command : state->replay) {
         if (command->type == LightChanges) return command;
     }
-    state->replay.reserve(state->replay.size() + 1);
+    reserveOneMore(state->replay);
     UpdateCommand* command = takeCommand(state);
     command->type = LightChanges;
     command->lightsToAdd.clear();

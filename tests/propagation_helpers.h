@@ -9,13 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
-#include <set>
-#include <tuple>
-#include <utility>
+#include <memory>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "lighting_world.h"
 #include "lighting/level_block.h"
 #include "lights/light.h"
 #include "lights/light_registry.h"
@@ -116,121 +114,36 @@ inline std::ostream& operator<<(std::ostream& out, const Entry& e) {
 
 // ---- The fixture -------------------------------------------------------------------------
 
+/// Player 0 on a LightingWorld sketch (window of widthChunks x heightChunks chunks at chunk
+/// (minX, minY)), driven so that each pass() publishes one lighting pass.
 class PropagationTest : public EngineTest {
 protected:
-    struct Edge {
-        int type;  // 1 door, 3 window
-        bool upEdge, open, flag;
-    };
-    struct Sketch {
-        int32_t building = 0;
-        int32_t room = -1;
-        uint32_t mask = 0;
-        std::vector<Edge> edges;
-    };
-    using Pos = std::tuple<int32_t, int32_t, int32_t>;
-
-    static constexpr uint32_t stepBitOf(int dx, int dy, int dz) {
-        return 1u << (dx + 3 * dy + 9 * dz + 13);
-    }
-
-    // -- sketching (world coordinates; nothing reaches the engine before describe) --
-
-    /// Outdoor squares on the box [x0, x1] x [y0, y1] of level z.
-    void ground(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z = 0) {
-        for (int32_t x = x0; x <= x1; ++x) {
-            for (int32_t y = y0; y <= y1; ++y) world[{x, y, z}] = Sketch{};
+    /// The sketch; made on first use with the window fields below.
+    LightingWorld& world() {
+        if (!world_) {
+            world_ = std::make_unique<LightingWorld>(jni, api, 0, minX, minY, widthChunks,
+                                                     heightChunks);
         }
-    }
-    /// Squares of room (building, room) on the box [x0, x1] x [y0, y1] of level z.
-    void roomSquares(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z, int32_t building,
-                     int32_t room) {
-        for (int32_t x = x0; x <= x1; ++x) {
-            for (int32_t y = y0; y <= y1; ++y) {
-                Sketch& s = world[{x, y, z}];
-                s.building = building;
-                s.room = room;
-            }
-        }
-    }
-    void erase(int32_t x, int32_t y, int32_t z) { world.erase({x, y, z}); }
-    /// A wall between columns x - 1 and x for rows y0..y1 on level z (blocks both ways).
-    void wallBeforeColumn(int32_t x, int32_t y0, int32_t y1, int32_t z = 0) {
-        for (int32_t y = y0; y <= y1; ++y) {
-            if (auto it = world.find({x, y, z}); it != world.end()) {
-                it->second.mask |= stepBitOf(-1, 0, 0);
-            }
-            if (auto it = world.find({x - 1, y, z}); it != world.end()) {
-                it->second.mask |= stepBitOf(1, 0, 0);
-            }
-        }
-    }
-    /// A door on the left edge of each square (x, y0..y1): closed doors stand between x - 1
-    /// and x.
-    void doorsOnColumn(int32_t x, int32_t y0, int32_t y1, bool open, bool seeThrough,
-                       int32_t z = 0) {
-        for (int32_t y = y0; y <= y1; ++y) world[{x, y, z}].edges.push_back({1, false, open, seeThrough});
-    }
-    /// A window on the left edge of each square (x, y0..y1).
-    void windowsOnColumn(int32_t x, int32_t y0, int32_t y1, bool blocksSight, int32_t z = 0) {
-        for (int32_t y = y0; y <= y1; ++y) world[{x, y, z}].edges.push_back({3, false, false, blocksSight});
+        return *world_;
     }
 
-    // -- driving the engine --
-
-    /// Records every chunk holding sketched squares (inside the current state update).
-    void describeSketch() { describeChunks(allChunks()); }
-
-    /// Records the chunks in `chunks` (world chunk coordinates) from the sketch.
-    void describeChunks(const std::set<std::pair<int32_t, int32_t>>& chunks) {
-        for (const auto& [cx, cy] : chunks) {
-            api.chunkBeginUpdate(cx, cy);
-            for (const auto& [pos, s] : world) {
-                const auto [x, y, z] = pos;
-                if (chunkOf(x) != cx || chunkOf(y) != cy) continue;
-                api.squareBeginUpdate(x - cx * 10, y - cy * 10, z);
-                api.squareSet(false, false, false, false, false, int32_t(s.mask), s.building,
-                              s.room);
-                for (const Edge& e : s.edges) {
-                    if (e.type == 1) api.squareAddDoor(e.upEdge, e.open, e.flag);
-                    if (e.type == 3) api.squareAddWindow(e.upEdge, e.open, e.flag);
-                }
-                api.squareEndUpdate();
-            }
-            api.chunkEndUpdate();
-        }
-    }
-
-    std::set<std::pair<int32_t, int32_t>> allChunks() const {
-        std::set<std::pair<int32_t, int32_t>> chunks;
-        for (const auto& entry : world) {
-            chunks.insert({chunkOf(std::get<0>(entry.first)), chunkOf(std::get<1>(entry.first))});
-        }
-        return chunks;
-    }
-
-    /// Starts player 0's state on the sketch: window at (minX, minY) chunks, player at (px, py),
-    /// one frame with the frame colour and scalar 0 of this fixture.
+    /// Starts player 0's state: the sketched chunks, the player at (px, py, 0) and one frame
+    /// with world().frame. Later updates send neither player nor frame unless a test asks.
     void start(float px = 0.5f, float py = 0.5f) {
-        api.stateBeginUpdate(0, minX, minY, widthChunks, heightChunks);
-        describeSketch();
-        api.playerSet(px, py, 0.0f, 1.0f, 0.0f, false, false, false, false, 0.0f, 0.0f, 0.0f);
-        endFrame(0.0f);
-        api.stateEndUpdate();
+        world().player.x = px;
+        world().player.y = py;
+        world().update();
+        world().sendPlayer = false;
+        world().sendFrame = false;
     }
 
-    void endFrame(float relightScore) {
-        api.stateEndFrame(frameRed, frameGreen, frameBlue, scalar0, 1.0f, 1.0f, 1.0f, false,
-                          relightScore);
-    }
-
-    /// One run of the lighting thread, then a hand-over of player 0 (which publishes the pass
-    /// and hands the registry's changes to the state). Fails the test if nothing was published.
+    /// One run of the lighting thread, then an update of player 0 (sketched changes, and the
+    /// player or frame when asked) whose hand-over publishes the pass and hands the registry's
+    /// changes to the state. Fails the test if nothing was published.
     void pass() {
-        api.DoLightingUpdateNew(time += 16'000'000);
         const int32_t before = api.stateUpdateCounter(0);
-        api.stateBeginUpdate(0, minX, minY, widthChunks, heightChunks);
-        api.stateEndUpdate();
+        world().light(time += 16'000'000);
+        world().update();
         ASSERT_NE(before, api.stateUpdateCounter(0)) << "no results were published";
     }
 
@@ -242,15 +155,17 @@ protected:
         pass();
     }
 
-    /// An update of player 0 that records `record()` before its hand-over, then one pass that
-    /// publishes what it led to.
+    /// Like pass(), with `record()` called inside the update before the sketch is sent (for
+    /// scrolls and teleports).
     template <class Fn>
-    void updateThenPass(Fn record) {
-        api.DoLightingUpdateNew(time += 16'000'000);  // results of the last hand-over ready
+    void passRecording(Fn record) {
+        const int32_t before = api.stateUpdateCounter(0);
+        world().light(time += 16'000'000);
         api.stateBeginUpdate(0, minX, minY, widthChunks, heightChunks);
         record();
+        world().describeMarked();
         api.stateEndUpdate();
-        pass();
+        ASSERT_NE(before, api.stateUpdateCounter(0)) << "no results were published";
     }
 
     // -- reading results --
@@ -303,12 +218,11 @@ protected:
 
     Light* lightWithId(int32_t id) const { return findLight(context().registry, id); }
 
-    static int32_t chunkOf(int32_t v) { return v >= 0 ? v / 10 : -((9 - v) / 10); }
-
-    std::map<Pos, Sketch> world;
-    int32_t minX = 0, minY = 0;  ///< window origin in chunks
-    float frameRed = 0.0f, frameGreen = 0.0f, frameBlue = 0.0f, scalar0 = 0.0f;
+    int32_t minX = 0, minY = 0;  ///< window origin in chunks, used when the world is made
     int64_t time = 1'000'000'000;
+
+private:
+    std::unique_ptr<LightingWorld> world_;
 };
 
 }  // namespace lumetra::test

@@ -52,7 +52,7 @@ protected:
 // ---- Small and large lights ----------------------------------------------------------------
 
 TEST_F(LightPropagationTest, RadiusTenLightsItsReachOnceWithOneContributionPerSquare) {
-    ground(0, 0, 29, 29);
+    world().fillWindow();
     const Colour c{0.5f, 0.25f, 0.125f};
     api.addLight(1, 15, 15, 0, 10, c.r, c.g, c.b, 0, true);
     settle();
@@ -72,7 +72,7 @@ TEST_F(LightPropagationTest, RadiusTenLightsItsReachOnceWithOneContributionPerSq
 }
 
 TEST_F(LightPropagationTest, RadiusElevenLightsItsReachWithoutContributions) {
-    ground(0, 0, 29, 29);
+    world().fillWindow();
     const Colour c{0.5f, 0.25f, 0.125f};
     api.addLight(1, 15, 15, 0, 11, c.r, c.g, c.b, 0, true);
     settle();
@@ -92,7 +92,7 @@ TEST_F(LightPropagationTest, RadiusElevenLightsItsReachWithoutContributions) {
 }
 
 TEST_F(LightPropagationTest, EdgeOfRadiusTenGetsAColourlessEntryOnTheLowSideOnly) {
-    ground(0, 0, 29, 29);
+    world().fillWindow();
     api.addLight(4, 15, 15, 0, 10, 1.0f, 1.0f, 1.0f, 0, true);
     settle();
 
@@ -107,6 +107,199 @@ TEST_F(LightPropagationTest, EdgeOfRadiusTenGetsAColourlessEntryOnTheLowSideOnly
     const std::vector<Entry> top = entries(15, 5);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].colour, 0u);
+}
+
+TEST_F(LightPropagationTest, LevelsMoreThanOneApartCountTwiceTheirSquareInTheDistance) {
+    for (int32_t z = 0; z < 3; ++z) world().fillWindow(z);
+    api.addLight(1, 5, 5, 0, 2, 1.0f, 0.5f, 0.25f, 0, true);    // radius 2: d^2 = 8 is too far
+    api.addLight(2, 24, 24, 0, 3, 1.0f, 0.5f, 0.25f, 0, true);  // radius 3 reaches 2 levels up
+    api.addLight(3, 5, 24, 2, 3, 1.0f, 0.5f, 0.25f, 0, true);   // and 2 levels down
+    settle();
+    const Colour c{1.0f, 0.5f, 0.25f};
+
+    expectDark(5, 5, 2);
+    expectLitOnce(5, 5, 1, 1, 5, 5, 0, 2, c, true);  // one level up adds nothing: f = 1
+    expectLitOnce(6, 5, 1, 1, 5, 5, 0, 2, c, true);  // d^2 = 1
+    expectLitOnce(24, 24, 2, 2, 24, 24, 0, 3, c, true);  // d^2 = 8
+    expectLitOnce(23, 24, 2, 2, 24, 24, 0, 3, c, true);  // d^2 = 9: distance 3, colour 0
+    EXPECT_EQ(entries(23, 24, 2).at(0).colour, 0u);
+    expectLitOnce(24, 24, 1, 2, 24, 24, 0, 3, c, true);
+    expectLitOnce(5, 24, 0, 3, 5, 24, 2, 3, c, true);
+    expectLitOnce(5, 23, 1, 3, 5, 24, 2, 3, c, true);
+    expectLitOnce(4, 24, 0, 3, 5, 24, 2, 3, c, true);  // d^2 = 1 + 8: distance 3, colour 0
+    expectDark(3, 24, 0);                               // d^2 = 4 + 8: beyond radius 3
+    EXPECT_GT(raw(24, 24, 2).r, 0);
+}
+
+TEST_F(LightPropagationTest, SixLightsOnASquareKeepFiveEntriesAndAddAllSixColours) {
+    world().fillWindow();
+    const int32_t at[6][2] = {{12, 15}, {18, 15}, {15, 12}, {15, 18}, {13, 13}, {17, 17}};
+    const float red[6] = {0.05f, 0.07f, 0.11f, 0.13f, 0.17f, 0.19f};
+    for (int k = 0; k < 6; ++k) {
+        api.addLight(11 + k, at[k][0], at[k][1], 0, 6, red[k], 0.1f, 0.0f, 0, true);
+    }
+    settle();
+
+    // Every addition is truncated on its own, in the order the lights were added.
+    int wantR = 0, wantG = 0;
+    std::vector<Entry> want;
+    for (int k = 0; k < 6; ++k) {
+        const float f = pointFalloff(levelDistance2(15 - at[k][0], 15 - at[k][1], 0), 6);
+        wantR = byteAfter(wantR, pointAmount(f, red[k]));
+        wantG = byteAfter(wantG, pointAmount(f, 0.1f));
+        if (k < 5) {
+            want.push_back({11 + k, at[k][0], at[k][1], 0, 5,
+                            packedColour((f * red[k]) * 2.0f, (f * 0.1f) * 2.0f, 0.0f, 0)});
+        }
+    }
+    EXPECT_EQ(raw(15, 15), (Rgb{wantR, wantG, 0}));
+    EXPECT_EQ(entries(15, 15), want);
+}
+
+TEST_F(LightPropagationTest, RawAdditionsSaturateAndNeverWrap) {
+    world().fillWindow();
+    api.addLight(1, 15, 15, 0, 3, 0.3925f, 0.5f, 0.0f, 0, true);  // own square: 200.175 red
+    api.addLight(2, 15, 15, 0, 3, 0.2f, 0.5f, 0.0f, 0, true);     // 102 more
+    settle();
+    ASSERT_EQ(byteAfter(0, pointAmount(1.0f, 0.3925f)), 200);
+    EXPECT_EQ(raw(15, 15), (Rgb{255, 255, 0}));
+    const std::vector<Entry> got = entries(15, 15);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].colour, packedColour(0.785f, 1.0f, 0.0f, 0));
+    EXPECT_EQ(got[1].colour, packedColour(0.4f, 1.0f, 0.0f, 0));
+}
+
+TEST_F(LightPropagationTest, OutOfRangeColoursClampNaNLeavesTheByteAndComponentsAreCapped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    world().fillWindow();
+    api.addLight(1, 15, 15, 0, 3, 0.2f, 0.2f, 0.2f, 0, true);  // 102 on the own square
+    api.addLight(2, 15, 15, 0, 3, -1.0f, nan, 2.0f, 0, true);  // -510, NaN, +1020
+    api.addLight(3, 5, 5, 0, 3, inf, -inf, 0.1f, 0, true);
+    settle();
+
+    // Negative light takes the byte down to 0 (never a wrapped bright byte), NaN leaves it.
+    EXPECT_EQ(raw(15, 15), (Rgb{0, 102, 255}));
+    const std::vector<Entry> mixed = entries(15, 15);
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[1].colour, 0x00FF0000u);  // red < 0 -> 0, NaN -> 0, 4.0 capped at 1
+    // Infinite colours: +inf saturates, -inf gives 0. At the light's reach (f = 0) the product
+    // 0 x inf is NaN: nothing is added and the entry's components are 0.
+    EXPECT_EQ(raw(5, 5), (Rgb{255, 0, byteAfter(0, pointAmount(1.0f, 0.1f))}));
+    EXPECT_EQ(entries(5, 5).at(0).colour, packedColour(inf, -inf, 0.2f, 0));
+    EXPECT_EQ(raw(2, 5), (Rgb{0, 0, 0}));
+    ASSERT_EQ(entries(2, 5).size(), 1u);
+    EXPECT_EQ(entries(2, 5)[0].colour, 0u);
+}
+
+TEST_F(LightPropagationTest, LightsOfRadiusZeroOrLessLightNothing) {
+    world().fillWindow();
+    api.addLight(1, 15, 15, 0, 0, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(2, 5, 5, 0, -4, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(3, 25, 25, 0, INT_MIN, 1.0f, 1.0f, 1.0f, 0, true);
+    settle();
+    for (int32_t x = 0; x < 30; ++x) {
+        for (int32_t y = 0; y < 30; ++y) {
+            expectDark(x, y);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// ---- What stops light ------------------------------------------------------------------------
+
+class LightBehindEdgeTest : public LightPropagationTest {
+protected:
+    /// A light at (15, 15) with `radius`; something on the line between columns 17 and 18.
+    /// Checks that columns up to 17 are lit as in the open and that columns from 18 on are lit
+    /// the same (`passes`) or not at all.
+    void check(int32_t radius, bool passes) {
+        const Colour c{0.6f, 0.4f, 0.2f};
+        api.addLight(7, 15, 15, 0, radius, c.r, c.g, c.b, 0, true);
+        settle();
+        const bool small = radius <= 10;
+        for (int32_t x = 0; x < 30; ++x) {
+            for (int32_t y = 0; y < 30; ++y) {
+                const float dist = std::sqrt(static_cast<float>(levelDistance2(x - 15, y - 15, 0)));
+                const bool target = x >= 15 - radius && x < 15 + radius && y >= 15 - radius &&
+                                    y < 15 + radius;
+                if (target && dist <= static_cast<float>(radius) && (x <= 17 || passes)) {
+                    expectLitOnce(x, y, 0, 7, 15, 15, 0, radius, c, small);
+                } else {
+                    expectDark(x, y);
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+};
+
+TEST_F(LightBehindEdgeTest, AWallStopsASmallLight) {
+    world().fillWindow();
+    for (int32_t y = 0; y < 30; ++y) world().wall(17, y, 0, 1, 0);
+    check(8, false);
+}
+
+TEST_F(LightBehindEdgeTest, AWallStopsALargeLight) {
+    world().fillWindow();
+    for (int32_t y = 0; y < 30; ++y) world().wall(17, y, 0, 1, 0);
+    check(12, false);
+}
+
+TEST_F(LightBehindEdgeTest, ClosedDoorsStopLight) {
+    world().fillWindow();
+    for (int32_t y = 0; y < 30; ++y) world().addDoor(18, y, 0, false, false, false);
+    check(8, false);
+}
+
+TEST_F(LightBehindEdgeTest, ClosedDoorsStopALargeLight) {
+    world().fillWindow();
+    for (int32_t y = 0; y < 30; ++y) world().addDoor(18, y, 0, false, false, false);
+    check(13, false);
+}
+
+TEST_F(LightBehindEdgeTest, SeeThroughDoorsLetLightPass) {
+    world().fillWindow();
+    for (int32_t y = 0; y < 30; ++y) world().addDoor(18, y, 0, false, false, true);
+    check(8, true);
+}
+
+TEST_F(LightBehindEdgeTest, WindowsLetLightPass) {
+    world().fillWindow();
+    for (int32_t y = 0; y < 30; ++y) world().addWindow(18, y, 0, false, false, false);
+    check(8, true);
+}
+
+TEST_F(LightBehindEdgeTest, SightBlockingWindowsStopLight) {
+    world().fillWindow();
+    for (int32_t y = 0; y < 30; ++y) world().addWindow(18, y, 0, false, false, true);
+    check(8, false);
+}
+
+// ---- Temporary lights ------------------------------------------------------------------------
+
+TEST_F(LightPropagationTest, TemporaryLightFadesWithItsLifeAndLightsNothingAtLifeZero) {
+    world().fillWindow();
+    const Colour c{0.8f, 0.6f, 0.4f};
+    api.addTempLight(9, 15, 15, 0, 5, c.r, c.g, c.b, 100);
+    settle();
+    expectLitOnce(16, 15, 0, 9, 15, 15, 0, 5, c, true, 100, 100);
+
+    // A live temporary light relights every pass; no frame ends, so it does not age here.
+    lightWithId(9)->life.store(50);
+    pass();
+    for (const auto& [x, y] : {std::pair{15, 15}, {16, 15}, {17, 17}, {12, 14}, {10, 15}}) {
+        expectLitOnce(x, y, 0, 9, 15, 15, 0, 5, c, true, 50, 100);
+    }
+    // Half the falloff of the same permanent light (to within the byte truncation).
+    const float f = pointFalloff(1, 5);
+    EXPECT_EQ(raw(16, 15).r, byteAfter(0, pointAmount((f * 50.0f) / 100.0f, c.r)));
+    EXPECT_NE(raw(16, 15).r, byteAfter(0, pointAmount(f, c.r)));
+
+    lightWithId(9)->life.store(0);
+    pass();  // the light aged in the last pass, so this one relights and skips it
+    expectDark(15, 15);
+    expectDark(16, 15);
 }
 
 }  // namespace

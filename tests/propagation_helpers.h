@@ -127,6 +127,9 @@ protected:
         return *world_;
     }
 
+    /// Forgets the sketch (after api.destroy(), to build another world in the same test).
+    void resetWorld() { world_.reset(); }
+
     /// Starts player 0's state: the sketched chunks, the player at (px, py, 0) and one frame
     /// with world().frame. Later updates send neither player nor frame unless a test asks.
     void start(float px = 0.5f, float py = 0.5f) {
@@ -147,11 +150,17 @@ protected:
         ASSERT_NE(before, api.stateUpdateCounter(0)) << "no results were published";
     }
 
-    /// Start, then two passes: the registry's lights reach the state at the first hand-over and
-    /// are lit by the second pass.
+    /// Start, then two passes: the registry's lights and room lights reach the state at the
+    /// first hand-over, together with an end of frame that asks for a full relight (room lights
+    /// do not ask for one themselves), and are lit by the second pass.
     void settle(float px = 0.5f, float py = 0.5f) {
         start(px, py);
+        const float score = world().frame.relightScore;
+        world().frame.relightScore = 50.0f;
+        world().sendFrame = true;
         pass();
+        world().sendFrame = false;
+        world().frame.relightScore = score;
         pass();
     }
 

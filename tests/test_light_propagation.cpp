@@ -7,6 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "propagation_helpers.h"
 
@@ -300,6 +303,207 @@ TEST_F(LightPropagationTest, TemporaryLightFadesWithItsLifeAndLightsNothingAtLif
     pass();  // the light aged in the last pass, so this one relights and skips it
     expectDark(15, 15);
     expectDark(16, 15);
+}
+
+// ---- Relight bookkeeping ---------------------------------------------------------------------
+
+class RelightTest : public LightPropagationTest {
+protected:
+    std::set<std::pair<int32_t, int32_t>> flagged() const {
+        std::set<std::pair<int32_t, int32_t>> out;
+        for (int32_t cx = 0; cx < 3; ++cx) {
+            for (int32_t cy = 0; cy < 3; ++cy) {
+                if (chunkAt(cx, cy)->needsRelight != 0) out.insert({cx, cy});
+            }
+        }
+        return out;
+    }
+
+    /// Hands over an end of frame asking for a full relight; the next pass() relights.
+    void askForRelight() {
+        world().frame.relightScore = 50.0f;
+        world().sendFrame = true;
+        pass();
+        world().sendFrame = false;
+    }
+};
+
+struct DirtyCase {
+    int32_t x, y, radius;
+    std::set<std::pair<int32_t, int32_t>> chunks;
+};
+
+TEST_F(RelightTest, LightsMarkTheChunksUnderTheirSquareRoundedToWholeChunks) {
+    const std::set<std::pair<int32_t, int32_t>> all = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1},
+                                                       {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+    const DirtyCase cases[] = {
+        {15, 15, 5, {{1, 1}}},  // [10, 20): the upper bound 20 ends in chunk 1
+        {14, 14, 5, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+        {15, 15, 6, all},
+        {25, 25, 5, {{2, 2}}},
+        {15, 25, 4, {{1, 2}}},
+        {15, 15, 11, all},  // large lights mark the same way
+    };
+    for (const DirtyCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "light at (" << c.x << ", " << c.y << ") radius "
+                                          << c.radius);
+        api.destroy();
+        resetWorld();
+        world().fillWindow();
+        api.addLight(1, c.x, c.y, 0, c.radius, 1.0f, 1.0f, 1.0f, 0, true);
+        settle();
+        EXPECT_EQ(flagged(), c.chunks);
+    }
+}
+
+TEST_F(RelightTest, LightsThatAreOffOrExpiredMarkNothing) {
+    world().fillWindow();
+    api.addLight(1, 15, 15, 0, 5, 1.0f, 1.0f, 1.0f, 0, false);
+    api.addTempLight(2, 5, 5, 0, 5, 1.0f, 1.0f, 1.0f, 100);
+    settle();
+    EXPECT_EQ(flagged(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}}));
+    lightWithId(2)->life.store(0);
+    pass();
+    EXPECT_TRUE(flagged().empty());
+    expectDark(15, 15);
+    expectDark(5, 5);
+}
+
+TEST_F(RelightTest, AFullRelightClearsExactlyTheChunksTheLastOneLit) {
+    world().fillWindow();
+    const Colour c{0.3f, 0.2f, 0.1f};
+    api.addLight(1, 15, 15, 0, 4, c.r, c.g, c.b, 0, true);  // reaches chunk (1, 1) only
+    settle();
+    ASSERT_EQ(flagged(), (std::set<std::pair<int32_t, int32_t>>{{1, 1}}));
+    askForRelight();
+
+    // Raw colours the pass carries over: one in a chunk the light did not reach, one in the
+    // light's chunk on a square it does not reach.
+    publishedRawR(5, 25) = 77;
+    publishedRawR(10, 10) = 66;
+    pass();
+    EXPECT_EQ(state()->fullRelightScore, 0.0f);
+    EXPECT_EQ(raw(5, 25).r, 77);  // never cleared: no light marked its chunk
+    EXPECT_EQ(raw(10, 10).r, 0);  // cleared with its chunk
+    // The light itself is lit once, not on top of what the last relight left.
+    expectLitOnce(15, 15, 0, 1, 15, 15, 0, 4, c, true);
+    expectLitOnce(17, 16, 0, 1, 15, 15, 0, 4, c, true);
+
+    askForRelight();
+    pass();
+    EXPECT_EQ(raw(5, 25).r, 77);
+    expectLitOnce(16, 15, 0, 1, 15, 15, 0, 4, c, true);
+}
+
+TEST_F(RelightTest, AddingOrRemovingALightRelightsEveryLight) {
+    world().fillWindow();
+    const Colour a{0.2f, 0.1f, 0.05f};
+    const Colour b{0.1f, 0.3f, 0.15f};
+    api.addLight(1, 14, 15, 0, 5, a.r, a.g, a.b, 0, true);
+    settle();
+    expectLitOnce(16, 15, 0, 1, 14, 15, 0, 5, a, true);
+
+    api.addLight(2, 18, 15, 0, 5, b.r, b.g, b.b, 0, true);
+    pass();  // publishes a pass without the new light, hands the light over
+    expectLitOnce(16, 15, 0, 1, 14, 15, 0, 5, a, true);
+    pass();  // the full relight that follows the addition
+    EXPECT_EQ(state()->fullRelightScore, 0.0f);
+    const float fa = pointFalloff(4, 5), fb = pointFalloff(4, 5);
+    EXPECT_EQ(raw(16, 15), (Rgb{byteAfter(byteAfter(0, pointAmount(fa, a.r)), pointAmount(fb, b.r)),
+                                byteAfter(byteAfter(0, pointAmount(fa, a.g)), pointAmount(fb, b.g)),
+                                byteAfter(byteAfter(0, pointAmount(fa, a.b)), pointAmount(fb, b.b))}));
+    const std::vector<Entry> both = entries(16, 15);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].id, 1);
+    EXPECT_EQ(both[1].id, 2);
+    expectLitOnce(11, 15, 0, 1, 14, 15, 0, 5, a, true);
+    expectLitOnce(21, 15, 0, 2, 18, 15, 0, 5, b, true);
+
+    api.removeLight(1);
+    pass();
+    pass();
+    expectLitOnce(16, 15, 0, 2, 18, 15, 0, 5, b, true);
+    expectDark(11, 15);
+    expectDark(12, 15);  // in reach of the removed light only
+}
+
+// ---- Absurd values ---------------------------------------------------------------------------
+
+TEST_F(RelightTest, AbsurdLightsAndRoomsFinishAndLeaveTheWindowAsItWas) {
+    world().fillWindow();
+    world().fill(0, 0, 29, 29, 1);
+    api.addLight(1, 15, 15, 0, 6, 0.4f, 0.3f, 0.2f, 0, true);
+    settle();
+    std::vector<Rgb> rawBefore;
+    std::vector<std::vector<Entry>> entriesBefore;
+    for (int32_t z = 0; z < 2; ++z) {
+        for (int32_t x = 0; x < 30; ++x) {
+            for (int32_t y = 0; y < 30; ++y) {
+                rawBefore.push_back(raw(x, y, z));
+                entriesBefore.push_back(entries(x, y, z));
+            }
+        }
+    }
+
+    // Far outside the window, with radii that would reach it; levels at the ends of the range.
+    api.addLight(10, 1'000'000, 15, 0, INT_MAX, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(11, INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(12, INT_MIN, INT_MIN, INT_MIN, INT_MAX, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(13, 15, 15, INT_MIN, 10, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(14, 15, 15, INT_MAX, 10, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(15, 15, 15, INT_MAX, INT_MAX, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(16, 15, 15, INT_MIN, INT_MAX, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(17, 15, -5000, 0, 4000, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(18, INT_MAX, 15, 0, 10, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addLight(19, INT_MIN, 15, 0, 11, 1.0f, 1.0f, 1.0f, 0, true);
+    api.addTempLight(20, 15, 15, INT_MAX, INT_MAX, 1.0f, 1.0f, 1.0f, INT_MAX);
+    // Rooms of every size that do not cover the window, or on levels that do not exist.
+    api.addRoomLight(30, 1, 1, INT_MIN, INT_MIN, 0, INT_MAX, INT_MAX, true);
+    api.addRoomLight(31, 1, 1, 1000, 1000, 0, INT_MAX, INT_MAX, true);
+    api.addRoomLight(32, 1, 1, 0, 0, INT_MAX, INT_MAX, INT_MAX, true);
+    api.addRoomLight(33, 1, 1, 0, 0, INT_MIN, INT_MAX, INT_MAX, false);
+    api.addRoomLight(34, 1, 1, 40, 40, 0, -100, -100, true);
+    api.addRoomLight(35, 1, 1, INT_MAX, INT_MAX, 0, INT_MAX, INT_MAX, true);
+    api.addRoomLight(36, 1, 1, -3, -3, 0, INT_MIN, INT_MIN, true);
+    pass();
+    pass();
+    EXPECT_EQ(state()->stateLights.size(), 12u);
+    EXPECT_EQ(state()->fullRelightScore, 0.0f);  // every light was applied in a full relight
+    size_t k = 0;
+    for (int32_t z = 0; z < 2; ++z) {
+        for (int32_t x = 0; x < 30; ++x) {
+            for (int32_t y = 0; y < 30; ++y, ++k) {
+                SCOPED_TRACE(::testing::Message() << "(" << x << ", " << y << ", " << z << ")");
+                EXPECT_EQ(raw(x, y, z), rawBefore[k]);
+                EXPECT_EQ(entries(x, y, z), entriesBefore[k]);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+TEST_F(RelightTest, LargeLightsOutsideTheWindowAreWalkedExactlyUpToTheDocumentedDistance) {
+    world().fillWindow();
+    const Colour c{1.0f, 0.5f, 0.25f};
+    api.addLight(1, -600, 15, 0, 700, c.r, c.g, c.b, 0, true);     // 600 squares out: applied
+    api.addLight(2, 15, -1100, 0, 2000, c.r, c.g, c.b, 0, true);  // 1,100 out: skipped
+    settle();
+    for (const auto& [x, y] : {std::pair{0, 15}, {29, 15}, {5, 0}, {17, 29}}) {
+        expectLitOnce(x, y, 0, 1, -600, 15, 0, 700, c, false);
+    }
+}
+
+TEST_F(RelightTest, ARoomCoveringTheWholeWindowLightsEachSquareOnce) {
+    world().fillWindow();
+    api.addRoomLight(5, 1, 1, -1'000'000, -1'000'000, 0, INT_MAX, INT_MAX, true);
+    settle();
+    for (int32_t x = 0; x < 30; x += 7) {
+        for (int32_t y = 0; y < 30; y += 3) {
+            EXPECT_EQ(raw(x, y), (Rgb{229, 204, 178}));
+            EXPECT_EQ(entries(x, y),
+                      (std::vector<Entry>{{5, x, y, 0, 5, packedColour(0.9f, 0.8f, 0.7f, 1)}}));
+        }
+    }
 }
 
 }  // namespace

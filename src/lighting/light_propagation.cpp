@@ -25,9 +25,12 @@ namespace lumetra {
 
 namespace {
 
-/// A light farther than this outside the window (in squares, on any axis, levels included)
-/// reaches nothing in it that a game could care about; it is skipped so that one absurd
-/// position cannot make the walks toward the window unbounded.
+/// A large light farther than this outside the window (in squares on either axis, or in levels
+/// below 0 or above 7) is not applied. From there only a radius above 1,024 could reach the
+/// window, far beyond any light a game uses, and every walk toward the window would be at
+/// least that long: one light of radius INT_MAX two billion squares away would otherwise walk
+/// for hours per relight. Lights within the distance are applied exactly; a light farther from
+/// the window than its radius lights nothing in it either way.
 constexpr int64_t MAX_LIGHT_DISTANCE_OUTSIDE = 1024;
 
 int64_t maxOf64(int64_t a, int64_t b) { return a > b ? a : b; }

@@ -1,0 +1,123 @@
+// Line-of-sight throughput on a 100 x 100 window with walls: the visibility sweep's queries
+// (cache filled from the window's edges inward, as a lighting pass does), pure cache hits, and
+// the same lines walked without the cache.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+
+#include "state/player_state.h"
+#include "traversal/line_of_sight.h"
+#include "traversal/line_walk.h"
+#include "world/chunk.h"
+#include "world/chunk_map.h"
+#include "world/square.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int32_t kSide = 100;  // window side [squares]
+constexpr int32_t kViewer = 50;
+
+/// A 10 x 10 chunk window with every square of level 0 present; `wallPercent` of the squares
+/// carry one straight wall bit, on a side chosen at random (fixed seed).
+PlayerState* buildWalledWindow(int wallPercent) {
+    PlayerState* state = createState(0, 0, 0, kSide / CHUNK_SIZE, kSide / CHUNK_SIZE);
+    std::mt19937 rng(12345u);
+    std::uniform_int_distribution<int> percent(0, 99), side(0, 3);
+    const int sides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int32_t cx = 0; cx < kSide / CHUNK_SIZE; ++cx) {
+        for (int32_t cy = 0; cy < kSide / CHUNK_SIZE; ++cy) {
+            auto* chunk = new Chunk();
+            chunk->state = state;
+            chunk->map = state->chunkMap;
+            chunk->chunkX = cx;
+            chunk->chunkY = cy;
+            chunk->maxLevel = 0;
+            for (int32_t lx = 0; lx < CHUNK_SIZE; ++lx) {
+                for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
+                    auto* square = new Square();
+                    square->x = cx * CHUNK_SIZE + lx;
+                    square->y = cy * CHUNK_SIZE + ly;
+                    square->roomId = -1;
+                    if (percent(rng) < wallPercent) {
+                        const int* s = sides[side(rng)];
+                        square->blockMask = stepBit(s[0], s[1], 0);
+                    }
+                    *squareSlot(chunk, lx, ly, 0) = square;
+                }
+            }
+            placeChunk(state->chunkMap, chunk);
+        }
+    }
+    return state;
+}
+
+/// One visibility sweep: rows from the window's edges toward its middle, as the lighting pass
+/// visits them, one query per square. Returns the number of blocked squares.
+int sweep(PlayerState* state) {
+    int blocked = 0;
+    auto row = [&](int32_t y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            blocked += lineOfSight(state, x, y, 0, kViewer, kViewer, 0, false) == Blocked;
+        }
+    };
+    for (int32_t y = 0; y < kSide / 2; ++y) row(y);
+    for (int32_t y = kSide - 1; y >= kSide / 2; --y) row(y);
+    return blocked;
+}
+
+void reportQueries(benchmark::State& bs, int64_t perIteration) {
+    const int64_t queries = int64_t(bs.iterations()) * perIteration;
+    bs.SetItemsProcessed(queries);
+    bs.counters["queries_per_s"] = benchmark::Counter(double(queries), benchmark::Counter::kIsRate);
+}
+
+/// A full sweep on a freshly cleared cache: what a pass costs after the player moved.
+void BM_LineOfSightSweep(benchmark::State& bs) {
+    PlayerState* state = buildWalledWindow(int(bs.range(0)));
+    int blocked = 0;
+    for (auto _ : bs) {
+        state->losCacheDirty = true;
+        resetLineOfSightCache(state, kViewer, kViewer, 0);
+        blocked = sweep(state);
+        benchmark::DoNotOptimize(blocked);
+    }
+    bs.counters["blocked_squares"] = blocked;
+    reportQueries(bs, int64_t(kSide) * kSide);
+    destroyState(state);
+}
+BENCHMARK(BM_LineOfSightSweep)->Arg(0)->Arg(10)->Arg(30)->ArgName("wall%");
+
+/// A sweep answered entirely from the cache: a pass while the player stays on one square.
+void BM_LineOfSightCachedSweep(benchmark::State& bs) {
+    PlayerState* state = buildWalledWindow(int(bs.range(0)));
+    resetLineOfSightCache(state, kViewer, kViewer, 0);
+    sweep(state);
+    for (auto _ : bs) benchmark::DoNotOptimize(sweep(state));
+    reportQueries(bs, int64_t(kSide) * kSide);
+    destroyState(state);
+}
+BENCHMARK(BM_LineOfSightCachedSweep)->Arg(10)->ArgName("wall%");
+
+/// The same 10,000 lines walked one by one with a plain visitor, without any cache.
+void BM_WalkLinePlain(benchmark::State& bs) {
+    PlayerState* state = buildWalledWindow(int(bs.range(0)));
+    LosVisitor plain;
+    for (auto _ : bs) {
+        int blocked = 0;
+        for (int32_t y = 0; y < kSide; ++y) {
+            for (int32_t x = 0; x < kSide; ++x) {
+                blocked += walkLine(state, kViewer, kViewer, 0, x, y, 0, false, MAX_WINDOW_GAP,
+                                    plain) == Blocked;
+            }
+        }
+        benchmark::DoNotOptimize(blocked);
+    }
+    reportQueries(bs, int64_t(kSide) * kSide);
+    destroyState(state);
+}
+BENCHMARK(BM_WalkLinePlain)->Arg(0)->Arg(10)->ArgName("wall%");
+
+}  // namespace
+}  // namespace lumetra

@@ -125,7 +125,7 @@ public final class Demo {
         List<PlayerView> views = new ArrayList<>();
         views.add(new PlayerView(0, Walk.innVisitor()));
         int joinFrame = o.players > 1 ? o.frames / 2 : Integer.MAX_VALUE;
-        List<Integer> pictureFrames = pictureFrames(o.frames, o.pictures, joinFrame);
+        List<Integer> pictureFrames = pictureFrames(o.frames, o.pictures);
         List<Pictures.Picture> pictures = new ArrayList<>();
         double lightingMsTotal = 0;
         double lightingMsWorst = 0;
@@ -202,7 +202,8 @@ public final class Demo {
                 lightingMsTotal / Math.max(1, o.frames - 1), lightingMsWorst);
         System.out.printf(Locale.ROOT, "  pictures: %d in %s, contact sheet %s%n", pictures.size(),
                 o.out.getPath(), sheet.getPath());
-        System.out.printf(Locale.ROOT, "  run log: %s%n", new File(o.out, "run.tsv").getPath());
+        System.out.printf(Locale.ROOT, "  run log (a line per frame and player): %s%n",
+                new File(o.out, "run.tsv").getPath());
         return publications == expected;
     }
 
@@ -275,8 +276,8 @@ public final class Demo {
         return true;
     }
 
-    /** Frames that get pictures: spread over the run, plus the frame after the second player joins. */
-    static List<Integer> pictureFrames(int frames, int count, int joinFrame) {
+    /** Frames that get pictures: spread evenly from the first publication to the last frame. */
+    static List<Integer> pictureFrames(int frames, int count) {
         List<Integer> result = new ArrayList<>();
         for (int i = 0; i < count; i++) {
             int f = count == 1 ? frames - 1 : 1 + (int) Math.round(i * (frames - 2) / (double) (count - 1));

@@ -44,6 +44,7 @@ public final class SquareLightingTest {
     public static void elementsAgreeWithTheSingleQueries() {
         publishLitWindow();
         int[] out = new int[43];
+        int mostContributions = 0;
         for (int y = 10; y < 30; y += 3) {
             for (int x = 10; x < 40; x += 2) {
                 Arrays.fill(out, SENTINEL);
@@ -68,6 +69,7 @@ public final class SquareLightingTest {
                 }
                 int n = out[12];
                 Check.isTrue(n >= 0 && n <= 5, "contribution count " + n + " " + at);
+                mostContributions = Math.max(mostContributions, n);
                 for (int i = 0; i < n; i++) {
                     int kind = out[13 + 6 * i + 5] >>> 24;
                     Check.isTrue(kind <= 2, "contribution kind " + kind + " " + at);
@@ -77,6 +79,7 @@ public final class SquareLightingTest {
                 }
             }
         }
+        Check.isTrue(mostContributions > 0, "some square near the light, the room or the torch has contributions");
     }
 
     @Case

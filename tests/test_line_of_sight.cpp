@@ -122,9 +122,9 @@ TEST(LineOfSightRange, OffsetsOutsideTheCacheAreBlockedWithoutAWalkOrAWrite) {
         }
         return true;
     };
-    EXPECT_EQ(sight(250, 5, 0), Blocked);  // dx = 100
+    EXPECT_EQ(sight(250, 5, 0), Blocked);    // dx = 100
     EXPECT_EQ(sight(150, 105, 0), Blocked);  // dy = 100
-    EXPECT_EQ(sight(150, 5, 8), Blocked);  // dz = 8
+    EXPECT_EQ(sight(150, 5, 8), Blocked);    // dz = 8
     EXPECT_EQ(sight(150, 5, -9), Blocked);
     EXPECT_EQ(sight(INT32_MIN, 5, 0), Blocked);
     EXPECT_EQ(sight(150, INT32_MAX, 0), Blocked);
@@ -279,8 +279,8 @@ TEST(LineOfSightAgreement, FreshCacheAgreesWithAPlainWalkOnRandomWorlds) {
             const StepResult walked =
                 walkLine(state, vx, vy, vz, tx, ty, tz, false, MAX_WINDOW_GAP, plain);
             EXPECT_EQ(seen == Blocked, walked == Blocked)
-                << "viewer (" << vx << ", " << vy << ", " << vz << ") target (" << tx << ", "
-                << ty << ", " << tz << ")";
+                << "viewer (" << vx << ", " << vy << ", " << vz << ") target (" << tx << ", " << ty
+                << ", " << tz << ")";
             (seen == Blocked ? blocked : clear)++;
         }
         // Both outcomes occur, so the agreement is not trivial.

@@ -98,9 +98,15 @@ TEST_F(LineWalkWorld, DiagonalStepsAreTestedWithTheCornerRule) {
 
 /// An open see-through door, a closed see-through door and a window, each on the left edge of
 /// its square, so that a walk toward +x crosses them.
-void openDoorAt(Square* s) { TraversalWorld::addDoor(s, true, true, true); }
-void closedDoorAt(Square* s) { TraversalWorld::addDoor(s, false, false, true); }
-void windowAt(Square* s) { TraversalWorld::addWindow(s, false, false, false); }
+void openDoorAt(Square* s) {
+    TraversalWorld::addDoor(s, true, true, true);
+}
+void closedDoorAt(Square* s) {
+    TraversalWorld::addDoor(s, false, false, true);
+}
+void windowAt(Square* s) {
+    TraversalWorld::addWindow(s, false, false, false);
+}
 
 TEST_F(LineWalkWorld, WindowReplacesAnEarlierOpenDoorButNotAnEarlierClosedDoor) {
     openDoorAt(world.at(4, 5, 0));
@@ -194,8 +200,13 @@ TEST_F(LineWalkWorld, WorkedExampleFollowsSinglePrecisionAccumulation) {
     // From (10, 10) to (16, 11) the y coordinate grows by (float)1/6 per step; in single
     // precision 10.5 reaches exactly 11.0 after three steps, so (13, 11) is passed, not (13, 10).
     EXPECT_EQ(walk(10, 10, 0, 16, 11, 0), Clear);
-    EXPECT_EQ(visitor.visits, (Visits{{11, 10, 0}, {12, 10, 0}, {13, 11, 0}, {14, 11, 0},
-                                      {15, 11, 0}, {16, 11, 0}, {16, 11, 0}}));
+    EXPECT_EQ(visitor.visits, (Visits{{11, 10, 0},
+                                      {12, 10, 0},
+                                      {13, 11, 0},
+                                      {14, 11, 0},
+                                      {15, 11, 0},
+                                      {16, 11, 0},
+                                      {16, 11, 0}}));
     // A wall into (13, 10) from the left is not on this line; one into (13, 11) is.
     TraversalWorld::wall(world.at(13, 10, 0), -1, 0, 0);
     EXPECT_EQ(walk(10, 10, 0, 16, 11, 0), Clear);
@@ -207,8 +218,9 @@ TEST_F(LineWalkWorld, SameLineDependsOnTheAbsoluteOrigin) {
     // The (6, 1) line from (10, 10) steps up at x + 3; from (2, 5) it steps up at x + 4
     // ((float)5.5 + three increments stays below 6.0).
     walk(2, 5, 0, 8, 6, 0);
-    EXPECT_EQ(visitor.visits, (Visits{{3, 5, 0}, {4, 5, 0}, {5, 5, 0}, {6, 6, 0}, {7, 6, 0},
-                                      {8, 6, 0}, {8, 6, 0}}));
+    EXPECT_EQ(
+        visitor.visits,
+        (Visits{{3, 5, 0}, {4, 5, 0}, {5, 5, 0}, {6, 6, 0}, {7, 6, 0}, {8, 6, 0}, {8, 6, 0}}));
 }
 
 TEST_F(LineWalkWorld, MinorStartIsTheOriginRoundedToFloatPlusAHalfRoundedAgain) {
@@ -218,11 +230,9 @@ TEST_F(LineWalkWorld, MinorStartIsTheOriginRoundedToFloatPlusAHalfRoundedAgain) 
     TraversalWorld far(838861, 0, 1, 1);  // x from 8388610 to 8388619
     far.fill(8388610, 0, 8388619, 9, 0);
     RecordingVisitor v;
-    EXPECT_EQ(walkLine(far.state, 8388611, 2, 0, 8388614, 5, 0, false, MAX_WINDOW_GAP, v),
-              Blocked);
+    EXPECT_EQ(walkLine(far.state, 8388611, 2, 0, 8388614, 5, 0, false, MAX_WINDOW_GAP, v), Blocked);
     EXPECT_TRUE(v.visits.empty());
-    EXPECT_EQ(walkLine(far.state, 8388611, 2, 0, 8388614, 3, 0, false, MAX_WINDOW_GAP, v),
-              Clear);
+    EXPECT_EQ(walkLine(far.state, 8388611, 2, 0, 8388614, 3, 0, false, MAX_WINDOW_GAP, v), Clear);
     ASSERT_FALSE(v.visits.empty());
     EXPECT_EQ(v.visits.front(), (Visit{8388612, 2, 0}));
 }
@@ -236,7 +246,7 @@ TEST_F(LineWalkWorld, WalksAtTheEdgesOfTheIntegerRangeStayDefined) {
     EXPECT_EQ(walk(INT32_MAX - 3, 0, 0, INT32_MAX, 0, 0), Clear);
     EXPECT_EQ(walk(INT32_MIN + 3, 5, 0, INT32_MIN, 5, 0), Clear);
     EXPECT_EQ(walk(INT32_MIN, INT32_MAX, 0, INT32_MIN + 2, INT32_MAX - 1, 0), Clear);
-    EXPECT_EQ(walk(0, 0, INT32_MIN, 0, 0, INT32_MIN), Clear);     // stair test below INT32_MIN
+    EXPECT_EQ(walk(0, 0, INT32_MIN, 0, 0, INT32_MIN), Clear);      // stair test below INT32_MIN
     EXPECT_EQ(walk(5, 5, INT32_MAX - 2, 5, 5, INT32_MAX), Clear);  // z-major, no such levels
     EXPECT_TRUE(visitor.visits.empty());
 }

@@ -43,24 +43,30 @@ Edge edgeOf(int32_t type, uint16_t flags) {
     const bool up = flags & ObjUpEdge;
     const bool open = flags & ObjOpen;
     switch (type) {
-    case Door:
-    case Thumpable: return {(up != open) ? 1 : 0, -1};
-    case Window: return {up ? 1 : 0, -1};
-    default:  // a curtain on one named edge
-        if (flags & CurtainLeft) return {0, -1};
-        if (flags & CurtainUp) return {1, -1};
-        if (flags & CurtainRight) return {0, +1};
-        return {1, +1};
+        case Door:
+        case Thumpable:
+            return {(up != open) ? 1 : 0, -1};
+        case Window:
+            return {up ? 1 : 0, -1};
+        default:  // a curtain on one named edge
+            if (flags & CurtainLeft) return {0, -1};
+            if (flags & CurtainUp) return {1, -1};
+            if (flags & CurtainRight) return {0, +1};
+            return {1, +1};
     }
 }
 
 /// What crossing the object means: 1 blocks, 2 passes through, 0 no effect.
 int crossingResult(int32_t type, uint16_t flags) {
     switch (type) {
-    case Curtain: return (flags & ObjOpen) ? 0 : 1;
-    case Door: return (flags & ObjSeeThrough) ? 2 : 1;
-    case Thumpable: return (flags & ObjIgnored) ? 0 : 1;
-    default: return (flags & ObjBlocksSight) ? 1 : 2;
+        case Curtain:
+            return (flags & ObjOpen) ? 0 : 1;
+        case Door:
+            return (flags & ObjSeeThrough) ? 2 : 1;
+        case Thumpable:
+            return (flags & ObjIgnored) ? 0 : 1;
+        default:
+            return (flags & ObjBlocksSight) ? 1 : 2;
     }
 }
 
@@ -98,9 +104,9 @@ TEST_F(StepTestWorld, EveryObjectIsCrossedExactlyByStepsOverItsEdgeInBothDirecti
         for (const auto& d : kDirs) {
             const Square* other = world.at(5 + d[0], 5 + d[1], 0);
             const int expected = expectedCrossing(object, *other);
-            SCOPED_TRACE(::testing::Message() << "type " << type << " flags 0x" << std::hex
-                                              << flags << std::dec << " toward (" << d[0]
-                                              << ", " << d[1] << ")");
+            SCOPED_TRACE(::testing::Message()
+                         << "type " << type << " flags 0x" << std::hex << flags << std::dec
+                         << " toward (" << d[0] << ", " << d[1] << ")");
             EXPECT_EQ(objectCrossing(&object, centre, other), expected);
             EXPECT_EQ(objectCrossing(&object, other, centre), expected);
         }
@@ -200,11 +206,10 @@ TEST_F(StepTestWorld, EveryObjectOnEverySquareOfAPatchAffectsOnlyTheStepsOverIts
                             if (to == holder) crossing = expectedCrossing(*object, *from);
                             for (bool passDoors : {false, true}) {
                                 SCOPED_TRACE(::testing::Message()
-                                             << "type " << type << " flags 0x" << std::hex
-                                             << flags << std::dec << " on (" << ox << ", " << oy
-                                             << ") step (" << ax << ", " << ay << ") + ("
-                                             << d[0] << ", " << d[1] << ") passDoors "
-                                             << passDoors);
+                                             << "type " << type << " flags 0x" << std::hex << flags
+                                             << std::dec << " on (" << ox << ", " << oy
+                                             << ") step (" << ax << ", " << ay << ") + (" << d[0]
+                                             << ", " << d[1] << ") passDoors " << passDoors);
                                 EXPECT_EQ(step(from, d[0], d[1], 0, false, passDoors),
                                           expectedStraightStep(crossing, type, flags, passDoors));
                             }
@@ -323,7 +328,7 @@ TEST_F(StepTestWorld, StepUpWithoutALinkOrWithoutASquareAboveUsesTheOwnDiagonalB
     world.add(6, 5, 1);
     TraversalWorld::wall(centre, 1, 0, 1);
     EXPECT_EQ(step(centre, 1, 0, 1), Blocked);  // no link
-    centre->flags |= LinksUp;                    // linked, but nothing above
+    centre->flags |= LinksUp;                   // linked, but nothing above
     EXPECT_EQ(step(centre, 1, 0, 1), Blocked);
     centre->blockMask = 0;
     EXPECT_EQ(step(centre, 1, 0, 1), Clear);

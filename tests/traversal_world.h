@@ -18,8 +18,7 @@ namespace lumetra::test {
 /// A player state with a window of chunks and no squares until they are added. Owns the state.
 class TraversalWorld {
 public:
-    TraversalWorld(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChunks,
-                   int32_t heightChunks)
+    TraversalWorld(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChunks, int32_t heightChunks)
         : state(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)) {}
     ~TraversalWorld() { destroyState(state); }
     TraversalWorld(const TraversalWorld&) = delete;

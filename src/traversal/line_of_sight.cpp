@@ -69,8 +69,7 @@ StepResult lineOfSight(PlayerState* state, int32_t x, int32_t y, int32_t z, int3
     return seen == LOS_VISIBLE ? Clear : Blocked;
 }
 
-void resetLineOfSightCache(PlayerState* state, int32_t viewerX, int32_t viewerY,
-                           int32_t viewerZ) {
+void resetLineOfSightCache(PlayerState* state, int32_t viewerX, int32_t viewerY, int32_t viewerZ) {
     int32_t* last = state->lastPlayerSquare;
     if (!state->losCacheDirty && last[0] == viewerX && last[1] == viewerY && last[2] == viewerZ) {
         return;

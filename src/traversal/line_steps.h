@@ -54,8 +54,8 @@ inline float minorIncrement(int64_t dMinor, int64_t dMajor, int64_t step) {
 
 /// Prepares the line from (x0, y0, z0) to (x1, y1, z1). Deltas are taken in 64 bits, so any
 /// pair of int32 points is a valid line; the number of steps is the major delta.
-inline void beginLine(LineSteps& line, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
-                      int32_t y1, int32_t z1) {
+inline void beginLine(LineSteps& line, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
+                      int32_t z1) {
     const int64_t dx = int64_t(x1) - x0;
     const int64_t dy = int64_t(y1) - y0;
     const int64_t dz = int64_t(z1) - z0;
@@ -63,31 +63,22 @@ inline void beginLine(LineSteps& line, int32_t x0, int32_t y0, int32_t z0, int32
     line.x = x0;
     line.y = y0;
     line.z = z0;
-    int64_t dMajor = 0;
-    int64_t dA = 0;
-    int64_t dB = 0;
-    int32_t a0 = 0;
-    int32_t b0 = 0;
-    switch (line.axis) {
-    case AxisX:
-        line.major = x0, line.majorEnd = x1, dMajor = dx;
-        a0 = y0, dA = dy, b0 = z0, dB = dz;
-        break;
-    case AxisY:
-        line.major = y0, line.majorEnd = y1, dMajor = dy;
-        a0 = x0, dA = dx, b0 = z0, dB = dz;
-        break;
-    case AxisZ:
-        line.major = z0, line.majorEnd = z1, dMajor = dz;
-        a0 = x0, dA = dx, b0 = y0, dB = dy;
-        break;
-    }
+    // The major axis, then the two minor ones in x, y, z order.
+    const int64_t deltas[3] = {dx, dy, dz};
+    const int32_t origins[3] = {x0, y0, z0};
+    const int32_t targets[3] = {x1, y1, z1};
+    const int major = line.axis;
+    const int a = major == AxisX ? AxisY : AxisX;
+    const int b = major == AxisZ ? AxisY : AxisZ;
+    const int64_t dMajor = deltas[major];
+    line.major = origins[major];
+    line.majorEnd = targets[major];
     line.step = dMajor < 0 ? -1 : 1;
-    line.minorA = static_cast<float>(a0) + 0.5f;
-    line.minorB = static_cast<float>(b0) + 0.5f;
+    line.minorA = static_cast<float>(origins[a]) + 0.5f;
+    line.minorB = static_cast<float>(origins[b]) + 0.5f;
     if (dMajor != 0) {  // a line of length zero takes no step (and 0 / 0 is never formed)
-        line.incA = detail::minorIncrement(dA, dMajor, line.step);
-        line.incB = detail::minorIncrement(dB, dMajor, line.step);
+        line.incA = detail::minorIncrement(deltas[a], dMajor, line.step);
+        line.incB = detail::minorIncrement(deltas[b], dMajor, line.step);
     } else {
         line.incA = line.incB = 0.0f;
     }
@@ -102,7 +93,9 @@ inline int32_t stepOffset(int32_t from, int32_t to) {
 }
 
 /// Whether the line has reached its target's major coordinate.
-inline bool lineDone(const LineSteps& line) { return line.major == line.majorEnd; }
+inline bool lineDone(const LineSteps& line) {
+    return line.major == line.majorEnd;
+}
 
 /// Moves one step along the line and updates (x, y, z). Call only while !lineDone.
 inline void advanceLine(LineSteps& line) {
@@ -113,9 +106,21 @@ inline void advanceLine(LineSteps& line) {
     const int32_t a = truncToInt32(line.minorA);
     const int32_t b = truncToInt32(line.minorB);
     switch (line.axis) {
-    case AxisX: line.x = major, line.y = a, line.z = b; break;
-    case AxisY: line.y = major, line.x = a, line.z = b; break;
-    case AxisZ: line.z = major, line.x = a, line.y = b; break;
+        case AxisX:
+            line.x = major;
+            line.y = a;
+            line.z = b;
+            break;
+        case AxisY:
+            line.x = a;
+            line.y = major;
+            line.z = b;
+            break;
+        case AxisZ:
+            line.x = a;
+            line.y = b;
+            line.z = major;
+            break;
     }
 }
 

@@ -26,11 +26,15 @@ bool passObject(const SquareObject* object, const Square* from, const Square* to
     const int k = objectCrossing(object, from, to);
     if (k == 1) {
         switch (object->type) {
-        case Curtain:
-        case Window: return false;
-        case Door: return passDoors;
-        case Thumpable: return passDoors || (object->flags & ObjBlocksSight) == 0;
-        default: return true;
+            case Curtain:
+            case Window:
+                return false;
+            case Door:
+                return passDoors;
+            case Thumpable:
+                return passDoors || (object->flags & ObjBlocksSight) == 0;
+            default:
+                return true;
         }
     }
     if (k == 2) {
@@ -75,11 +79,16 @@ int objectCrossing(const SquareObject* object, const Square* a, const Square* b)
     if (!crosses) return 0;
 
     switch (type) {
-    case Curtain: return (f & ObjOpen) ? 0 : 1;
-    case Door: return (f & ObjSeeThrough) ? 2 : 1;
-    case Thumpable: return 1;
-    case Window: return (f & ObjBlocksSight) ? 1 : 2;
-    default: return 0;
+        case Curtain:
+            return (f & ObjOpen) ? 0 : 1;
+        case Door:
+            return (f & ObjSeeThrough) ? 2 : 1;
+        case Thumpable:
+            return 1;
+        case Window:
+            return (f & ObjBlocksSight) ? 1 : 2;
+        default:
+            return 0;
     }
 }
 

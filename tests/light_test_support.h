@@ -17,14 +17,17 @@
 
 namespace lumetra::test {
 
-inline constexpr const char* kDuplicateLight = "java/lang/IllegalStateException: duplicate light id";
+inline constexpr const char* kDuplicateLight =
+    "java/lang/IllegalStateException: duplicate light id";
 inline constexpr const char* kUnknownLight = "java/lang/IllegalStateException: unknown light id";
 inline constexpr const char* kDuplicateRoomLight =
     "java/lang/IllegalStateException: duplicate room-light id";
 inline constexpr const char* kUnknownRoomLight =
     "java/lang/IllegalStateException: unknown room-light id";
 
-inline LightRegistry& lightRegistry() { return context().registry; }
+inline LightRegistry& lightRegistry() {
+    return context().registry;
+}
 
 inline PlayerState* playerState(int32_t playerIndex) {
     return context().playerStates[playerIndex].load(std::memory_order_acquire);

@@ -15,7 +15,9 @@ using TorchTest = LightTest;
 using TempLightTest = LightTest;
 
 /// What the lighting pass would leave after the light's life has run out.
-void ageOut(Light* light) { light->life.store(0, std::memory_order_relaxed); }
+void ageOut(Light* light) {
+    light->life.store(0, std::memory_order_relaxed);
+}
 
 TEST_F(TorchTest, UpdateTorchCreatesOneRecordPerIdAndOverwritesItsFields) {
     api.updateTorch(3, 1.5f, 2.5f, 1.0f, 0.0f, 1.0f, 6.0f, 0.5f, true, 0.75f, 2);

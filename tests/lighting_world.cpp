@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+#include "state/player_record.h"
+#include "state/player_state.h"
+#include "world/chunk.h"
+#include "world/chunk_map.h"
+#include "world/square.h"
+
 namespace lumetra::test {
 
 LightingWorld::LightingWorld(TestJni& jni, Api& api, int32_t playerIndex, int32_t chunkMinX,
@@ -200,5 +206,69 @@ bool readSquareLighting(TestJni& jni, Api& api, int32_t playerIndex, int32_t x, 
 int32_t queryScaled(float value) {
     return static_cast<int32_t>(static_cast<double>(value) * 100000.0);
 }
+
+StateSketch::StateSketch(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChunks,
+                         int32_t heightChunks)
+    : state(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)) {}
+
+StateSketch::~StateSketch() { destroyState(state); }
+
+Chunk* StateSketch::chunkAt(int32_t x, int32_t y) {
+    const int32_t cx = x >= 0 ? x / 10 : -((-x + 9) / 10);
+    const int32_t cy = y >= 0 ? y / 10 : -((-y + 9) / 10);
+    return getChunk(state->chunkMap, cx, cy);
+}
+
+Square* StateSketch::add(int32_t x, int32_t y, int32_t z, int32_t buildingId, int32_t roomId) {
+    const int32_t cx = x >= 0 ? x / 10 : -((-x + 9) / 10);
+    const int32_t cy = y >= 0 ? y / 10 : -((-y + 9) / 10);
+    Chunk* chunk = getChunk(state->chunkMap, cx, cy);
+    if (chunk == nullptr) {
+        chunk = new Chunk();
+        chunk->state = state;
+        chunk->map = state->chunkMap;
+        chunk->chunkX = cx;
+        chunk->chunkY = cy;
+        placeChunk(state->chunkMap, chunk);
+    }
+    Square** slot = squareSlot(chunk, x - cx * 10, y - cy * 10, z);
+    if (*slot == nullptr) {
+        *slot = new Square();
+        (*slot)->x = x;
+        (*slot)->y = y;
+        (*slot)->z = static_cast<int8_t>(z);
+        if (z > chunk->maxLevel) chunk->maxLevel = z;
+    }
+    Square* square = *slot;
+    square->buildingId = buildingId;
+    square->roomId = roomId;
+    square->windowIndex = static_cast<uint16_t>(index(x, y));
+    return square;
+}
+
+void StateSketch::fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z) {
+    for (int32_t x = x0; x <= x1; ++x) {
+        for (int32_t y = y0; y <= y1; ++y) add(x, y, z);
+    }
+}
+
+PlayerRecord* StateSketch::setPlayer(float x, float y, float z) {
+    if (state->player == nullptr) {
+        state->player = new PlayerRecord();
+        state->player->state = state;
+    }
+    state->player->x = x;
+    state->player->y = y;
+    state->player->z = z;
+    return state->player;
+}
+
+size_t StateSketch::index(int32_t x, int32_t y) const {
+    return size_t(int64_t(y) - state->originY) * size_t(state->widthSquares) +
+           size_t(int64_t(x) - state->originX);
+}
+
+LevelBlock& StateSketch::working(int32_t z) { return state->workingLevels[z]; }
+LevelBlock& StateSketch::published(int32_t z) { return state->publishedLevels[z]; }
 
 }  // namespace lumetra::test

@@ -31,7 +31,15 @@
 #include <vector>
 
 #include "jni_test_env.h"
+#include "lighting/level_block.h"
 #include "native_api.h"
+
+namespace lumetra {
+struct Chunk;
+struct PlayerRecord;
+struct PlayerState;
+struct Square;
+}  // namespace lumetra
 
 namespace lumetra::test {
 
@@ -190,5 +198,33 @@ inline int32_t blueOf(const SquareLighting& s) { return (s[1] >> 16) & 0xFF; }
 
 /// A float times 100000.0 in double precision, truncated toward zero (elements 2 and 3).
 int32_t queryScaled(float value);
+
+/// A player state built directly on the engine's records, for rules that are easier to pin
+/// on one step than through a whole pass: squares placed by world coordinate into chunks of
+/// the state's window, a player record, and direct access to the level blocks. Owns the state.
+class StateSketch {
+public:
+    StateSketch(int32_t chunkMinX = 0, int32_t chunkMinY = 0, int32_t widthChunks = 1,
+                int32_t heightChunks = 1);
+    ~StateSketch();
+    StateSketch(const StateSketch&) = delete;
+    StateSketch& operator=(const StateSketch&) = delete;
+
+    /// The square at (x, y, z), created (outdoors, building 0) when absent, with its
+    /// windowIndex set. The position must lie inside the window.
+    Square* add(int32_t x, int32_t y, int32_t z, int32_t buildingId = 0, int32_t roomId = -1);
+    /// Every square of [x0, x1] x [y0, y1] (inclusive) on level z.
+    void fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z);
+    /// The chunk holding world square (x, y), or null.
+    Chunk* chunkAt(int32_t x, int32_t y);
+    /// The player record (created on first use; the state owns it), at (x, y, z).
+    PlayerRecord* setPlayer(float x, float y, float z);
+    /// Element index of world square (x, y) in the working blocks.
+    size_t index(int32_t x, int32_t y) const;
+    LevelBlock& working(int32_t z);
+    LevelBlock& published(int32_t z);
+
+    PlayerState* state;
+};
 
 }  // namespace lumetra::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 
 #include "traversal/step_test.h"
 #include "traversal_world.h"
@@ -387,6 +388,55 @@ TEST_F(StepTestWorld, DiagonalStepWithItsOwnBitSetIsBlockedWithOrWithoutCornerCh
     EXPECT_EQ(step(centre, -1, -1, 0, true), Blocked);
     EXPECT_EQ(step(centre, -1, -1, 0, false), Blocked);
     EXPECT_EQ(step(centre, 1, -1, 0, true), Clear);
+}
+
+TEST(StepTestCorners, DiagonalStepIsTheCornerRuleFromTheStartThenFromTheTarget) {
+    // Random walls, objects and holes on an 8 x 8 patch: every diagonal step with corner checks
+    // must equal the corner test from its start, replaced (unless Blocked) by the corner test
+    // from its target when the target exists.
+    std::mt19937 rng(7u);
+    auto chance = [&](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(rng) < percent;
+    };
+    const auto configs = allObjectConfigs();
+    std::uniform_int_distribution<size_t> config(0, configs.size() - 1);
+    int seen[5] = {};
+    for (int round = 0; round < 40; ++round) {
+        TraversalWorld world(0, 0, 1, 1);
+        for (int x = 1; x <= 8; ++x) {
+            for (int y = 1; y <= 8; ++y) {
+                if (chance(10)) continue;
+                Square* s = world.add(x, y, 0);
+                for (const auto& d : kDirs) {
+                    if (chance(6)) TraversalWorld::wall(s, d[0], d[1], 0);
+                }
+                while (chance(20)) {
+                    const auto [type, flags] = configs[config(rng)];
+                    TraversalWorld::addObject(s, type, flags);
+                }
+            }
+        }
+        for (int x = 1; x <= 8; ++x) {
+            for (int y = 1; y <= 8; ++y) {
+                const Square* from = world.at(x, y, 0);
+                if (from == nullptr) continue;
+                for (const auto& d : kDirs) {
+                    if (d[0] == 0 || d[1] == 0) continue;
+                    StepResult expected = cornerTest(world.state, from, d[0], d[1], 0, false);
+                    const Square* to = world.at(x + d[0], y + d[1], 0);
+                    if (expected != Blocked && to != nullptr) {
+                        expected = cornerTest(world.state, to, -d[0], -d[1], 0, false);
+                    }
+                    EXPECT_EQ(stepTest(world.state, from, d[0], d[1], 0, true, false), expected)
+                        << "round " << round << " from (" << x << ", " << y << ") toward (" << d[0]
+                        << ", " << d[1] << ")";
+                    ++seen[expected];
+                }
+            }
+        }
+    }
+    // The worlds produce every outcome, so the comparison covers each of them.
+    for (int r = 0; r < 5; ++r) EXPECT_GT(seen[r], 20) << "result " << r;
 }
 
 }  // namespace

@@ -47,6 +47,57 @@ bool passObject(const SquareObject* object, const Square* from, const Square* to
     return true;
 }
 
+/// The straight test of a same-level step from `square` toward (dx, dy), whose target the caller
+/// has looked up (null when absent): what stepTest does for dz = 0 without corner checks.
+StepResult levelStep(const Square* square, const Square* target, int32_t dx, int32_t dy,
+                     bool passDoors) {
+    // A wall bit blocks whatever the objects say.
+    if (square->blockMask & stepBit(dx, dy, 0)) return Blocked;
+    // The objects of both squares, this square's first, each in list order.
+    StepResult result = Clear;
+    if (target != nullptr && target->z == square->z) {
+        for (const SquareObject* object : square->objects) {
+            if (!passObject(object, square, target, passDoors, result)) return Blocked;
+        }
+        for (const SquareObject* object : target->objects) {
+            if (!passObject(object, square, target, passDoors, result)) return Blocked;
+        }
+    }
+    return result;
+}
+
+/// cornerTest for a same-level diagonal step whose neighbours are known: `alongX` at (dx, 0),
+/// `alongY` at (0, dy) and `target` at (dx, dy) from `square`, each null when absent.
+StepResult levelCorner(const Square* square, const Square* alongX, const Square* alongY,
+                       const Square* target, int32_t dx, int32_t dy, bool passDoors) {
+    const StepResult e = levelStep(square, alongX, dx, 0, passDoors);
+    if (e == Blocked) return Blocked;
+    const StepResult f = levelStep(square, alongY, 0, dy, passDoors);
+    if (f == Blocked) return Blocked;
+    if (e == ThroughWindow || f == ThroughWindow) return ThroughWindow;
+    return levelStep(square, target, dx, dy, passDoors);
+}
+
+/// The corner rule for a same-level diagonal step. Both ends share the two side squares, so the
+/// step looks up four squares instead of seven; the result is that of the general rule.
+StepResult levelDiagonal(const PlayerState* state, const Square* square, int32_t dx, int32_t dy,
+                         bool passDoors) {
+    const Square* alongX = neighbourOf(state, square, dx, 0, 0);
+    const Square* alongY = neighbourOf(state, square, 0, dy, 0);
+    const Square* target = neighbourOf(state, square, dx, dy, 0);
+    const StepResult r = levelCorner(square, alongX, alongY, target, dx, dy, passDoors);
+    if (r == Blocked) return Blocked;
+    if (target == nullptr) return r;
+    // Seen from the target, its side squares are found from its own coordinates: they are the
+    // same two squares whenever its coordinates are where it was found.
+    if (int64_t(target->x) != int64_t(square->x) + dx ||
+        int64_t(target->y) != int64_t(square->y) + dy || target->z != square->z) {
+        return cornerTest(state, target, -dx, -dy, 0, passDoors);
+    }
+    const Square* back = neighbourOf(state, target, -dx, -dy, 0);
+    return levelCorner(target, alongY, alongX, back, -dx, -dy, passDoors);
+}
+
 }  // namespace
 
 int objectCrossing(const SquareObject* object, const Square* a, const Square* b) {
@@ -116,6 +167,7 @@ StepResult stepTest(const PlayerState* state, const Square* square, int32_t dx, 
     // Corners: a diagonal step must pass both of its straight parts, tested from each end. The
     // corner rule decides the step; the square's own mask was tested inside it.
     if (checkCorners && dx != 0 && dy != 0) {
+        if (dz == 0) return levelDiagonal(state, square, dx, dy, passDoors);
         const StepResult r = cornerTest(state, square, dx, dy, dz, passDoors);
         if (r == Blocked) return Blocked;
         const Square* target = neighbourOf(state, square, dx, dy, dz);

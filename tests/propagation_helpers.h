@@ -164,8 +164,8 @@ protected:
         pass();
     }
 
-    /// Like pass(), with `record()` called inside the update before the sketch is sent (for
-    /// scrolls and teleports).
+    /// Like pass(), with `record()` called inside the update before the sketch and the frame
+    /// (when asked) are sent: for scrolls and teleports.
     template <class Fn>
     void passRecording(Fn record) {
         const int32_t before = api.stateUpdateCounter(0);
@@ -173,6 +173,11 @@ protected:
         api.stateBeginUpdate(0, minX, minY, widthChunks, heightChunks);
         record();
         world().describeMarked();
+        if (world().sendFrame) {
+            const FrameValues& f = world().frame;
+            api.stateEndFrame(f.red, f.green, f.blue, f.scalar0, f.scalar1, f.scalar2, f.scalar3,
+                              f.resetVisibility, f.relightScore);
+        }
         api.stateEndUpdate();
         ASSERT_NE(before, api.stateUpdateCounter(0)) << "no results were published";
     }

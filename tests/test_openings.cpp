@@ -319,5 +319,40 @@ TEST_F(OpeningsTest, ALaterRelightDoesNotAddAmbientLightOnTopOfWhatWasCarriedOve
     }
 }
 
+// ---- roomLit marks of rooms that are gone ------------------------------------------------------
+
+TEST_F(OpeningsTest, ARemovedRoomLeavesNoMarkThatKeepsOutAnotherRoomsLight) {
+    // Room R (light 7) at 12..13 x 12..13; room N (light 8) at 16..17 x 12..13 shines out to
+    // the left across an unlit room between them and R's squares. No outdoor squares: nothing
+    // shines in.
+    world().fill(12, 12, 13, 13, 0, 1, 1);
+    world().fill(14, 12, 15, 13, 0, 1, 3);
+    world().fill(16, 12, 17, 13, 0, 1, 2);
+    api.addRoomLight(7, 1, 1, 12, 12, 0, 2, 2, true);
+    world().frame.scalar0 = 0.0f;
+    world().frame.relightScore = 50.0f;  // every pass relights
+    start();
+    world().sendFrame = true;
+    pass();
+    pass();
+    EXPECT_EQ(raw(12, 12), (Rgb{229, 204, 178}));
+    EXPECT_TRUE(roomLitBit(12, 12));
+
+    api.removeRoomLight(7);
+    pass();  // the pass still has R; the hand-over takes it away
+    api.addRoomLight(8, 1, 2, 16, 12, 0, 2, 2, true);
+    pass();  // the first pass without R; N arrives at the hand-over
+    for (int k = 0; k < 3; ++k) {
+        pass();
+        SCOPED_TRACE(::testing::Message() << "pass " << k << " with N");
+        for (int32_t y = 12; y <= 13; ++y) {
+            EXPECT_FALSE(roomLitBit(12, y));
+            EXPECT_FALSE(roomLitBit(13, y));
+            expectWarm(13, y, 16, y, rayFalloff(3, 0));
+            expectWarm(12, y, 16, y, rayFalloff(4, 0));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumetra::test

@@ -63,6 +63,15 @@ void fullRelight(PlayerState* state) {
             chunk->needsRelight = 0;
         }
     }
+    // roomLit is not carried from pass to pass: a working block holds the marks of the last
+    // relight that wrote it, two or more passes back and perhaps for a window that has since
+    // scrolled, and clearing only the flagged chunks would keep the marks of a room removed
+    // since then, shutting out other rooms' light. Every room is marked again below over the
+    // whole window, so all old marks go first.
+    const size_t squares = size_t(state->widthSquares) * size_t(state->heightSquares);
+    for (int32_t z = 0; z < state->levelCount && z < LEVELS; ++z) {
+        std::memset(state->workingLevels[z].roomLit, 0, squares);
+    }
     state->lightsAged = false;
     state->inFullRelight = true;
     const SquareRect r = windowRect(state);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "lighting_world.h"
 #include "lighting/level_block.h"
+#include "lighting_world.h"
 #include "lights/light.h"
 #include "lights/light_registry.h"
 #include "state/context.h"
@@ -53,7 +53,9 @@ inline int64_t levelDistance2(int64_t ex, int64_t ey, int64_t ez) {
 }
 
 /// What a point light of colour c adds at falloff f, before the byte addition.
-inline float pointAmount(float f, float c) { return ((f * c) * 2.0f) * 255.0f; }
+inline float pointAmount(float f, float c) {
+    return ((f * c) * 2.0f) * 255.0f;
+}
 
 /// Falloff of a shine-in or shine-out ray at Manhattan distance a + b.
 inline float rayFalloff(int a, int b) {
@@ -70,7 +72,9 @@ inline float cornerFalloff(int a, int b) {
 }
 
 /// One component of the warm shine-out / corner colour (base 0.9, 0.8 or 0.7) at falloff f.
-inline float warmComponent(float base, float f) { return (base * f) * 2.0f; }
+inline float warmComponent(float base, float f) {
+    return (base * f) * 2.0f;
+}
 
 /// One component of ambient light shining in, for frame scalar s0 and frame colour c.
 inline float shineInComponent(float s0, float c, float f) {
@@ -121,8 +125,8 @@ protected:
     /// The sketch; made on first use with the window fields below.
     LightingWorld& world() {
         if (!world_) {
-            world_ = std::make_unique<LightingWorld>(jni, api, 0, minX, minY, widthChunks,
-                                                     heightChunks);
+            world_ =
+                std::make_unique<LightingWorld>(jni, api, 0, minX, minY, widthChunks, heightChunks);
         }
         return *world_;
     }
@@ -184,9 +188,7 @@ protected:
 
     // -- reading results --
 
-    PlayerState* state() const {
-        return context().playerStates[0].load(std::memory_order_acquire);
-    }
+    PlayerState* state() const { return context().playerStates[0].load(std::memory_order_acquire); }
 
     /// Index of (x, y) in a level block, or -1 outside it.
     int64_t indexIn(const LevelBlock& block, int32_t x, int32_t y) const {

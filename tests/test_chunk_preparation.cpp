@@ -20,9 +20,7 @@ protected:
 
     /// The 3 x 3 window at chunk (0, 0) over an outdoor world four chunks wide; the fourth
     /// column is sent again when it scrolls in.
-    void buildWorld() {
-        world().fill(0, 0, 39, 29, 0);
-    }
+    void buildWorld() { world().fill(0, 0, 39, 29, 0); }
 
     /// Scrolls the window one chunk right and sends the column that comes in, then runs the
     /// pass that replays both and publishes it.
@@ -44,13 +42,13 @@ protected:
                        Colour c) {
         SCOPED_TRACE(::testing::Message() << "square (" << x << ", " << y << ")");
         const float f = pointFalloff(levelDistance2(x - lx, y - ly, 0), radius);
-        EXPECT_EQ(raw(x, y), (Rgb{byteAfter(0, pointAmount(f, c.r)),
-                                  byteAfter(0, pointAmount(f, c.g)),
-                                  byteAfter(0, pointAmount(f, c.b))}));
+        EXPECT_EQ(raw(x, y),
+                  (Rgb{byteAfter(0, pointAmount(f, c.r)), byteAfter(0, pointAmount(f, c.g)),
+                       byteAfter(0, pointAmount(f, c.b))}));
         EXPECT_EQ(entries(x, y),
-                  (std::vector<Entry>{{id, lx, ly, 0, 5,
-                                       packedColour((f * c.r) * 2.0f, (f * c.g) * 2.0f,
-                                                    (f * c.b) * 2.0f, 0)}}));
+                  (std::vector<Entry>{
+                      {id, lx, ly, 0, 5,
+                       packedColour((f * c.r) * 2.0f, (f * c.g) * 2.0f, (f * c.b) * 2.0f, 0)}}));
     }
     void expectDark(int32_t x, int32_t y) {
         SCOPED_TRACE(::testing::Message() << "square (" << x << ", " << y << ")");
@@ -68,7 +66,7 @@ protected:
 TEST_F(ChunkPreparationTest, AChunkScrollingInIsLitByTheReplayWithoutAFullRelight) {
     buildWorld();
     const Colour c{0.5f, 0.4f, 0.3f};
-    api.addLight(1, 33, 15, 0, 5, c.r, c.g, c.b, 0, true);   // outside the first window
+    api.addLight(1, 33, 15, 0, 5, c.r, c.g, c.b, 0, true);  // outside the first window
     api.addLight(2, 25, 25, 0, 3, 0.9f, 0.9f, 0.9f, 0, true);
     settle();
     expectLitOnce(29, 15, 1, 33, 15, 5, c);  // the part of the light inside the window

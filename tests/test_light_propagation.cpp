@@ -26,8 +26,8 @@ protected:
     /// and colour c, scaled by `fade` (life / startLife, 1 for a permanent light), on top of
     /// nothing; with `contribution` also exactly one entry for it.
     void expectLitOnce(int32_t x, int32_t y, int32_t z, int32_t id, int32_t lx, int32_t ly,
-                       int32_t lz, int32_t radius, Colour c, bool contribution,
-                       int32_t life = -1, int32_t startLife = -1) {
+                       int32_t lz, int32_t radius, Colour c, bool contribution, int32_t life = -1,
+                       int32_t startLife = -1) {
         SCOPED_TRACE(::testing::Message() << "square (" << x << ", " << y << ", " << z << ")");
         float f = pointFalloff(levelDistance2(x - lx, y - ly, z - lz), radius);
         if (startLife > 0) f = (f * static_cast<float>(life)) / static_cast<float>(startLife);
@@ -36,8 +36,9 @@ protected:
         EXPECT_EQ(raw(x, y, z), want);
         const std::vector<Entry> got = entries(x, y, z);
         if (contribution) {
-            const Entry e{id, lx, ly, lz, 5,
-                          packedColour((f * c.r) * 2.0f, (f * c.g) * 2.0f, (f * c.b) * 2.0f, 0)};
+            const Entry e{
+                id, lx, ly,
+                lz, 5,  packedColour((f * c.r) * 2.0f, (f * c.g) * 2.0f, (f * c.b) * 2.0f, 0)};
             ASSERT_EQ(got.size(), 1u);
             EXPECT_EQ(got[0], e);
         } else {
@@ -121,8 +122,8 @@ TEST_F(LightPropagationTest, LevelsMoreThanOneApartCountTwiceTheirSquareInTheDis
     const Colour c{1.0f, 0.5f, 0.25f};
 
     expectDark(5, 5, 2);
-    expectLitOnce(5, 5, 1, 1, 5, 5, 0, 2, c, true);  // one level up adds nothing: f = 1
-    expectLitOnce(6, 5, 1, 1, 5, 5, 0, 2, c, true);  // d^2 = 1
+    expectLitOnce(5, 5, 1, 1, 5, 5, 0, 2, c, true);      // one level up adds nothing: f = 1
+    expectLitOnce(6, 5, 1, 1, 5, 5, 0, 2, c, true);      // d^2 = 1
     expectLitOnce(24, 24, 2, 2, 24, 24, 0, 3, c, true);  // d^2 = 8
     expectLitOnce(23, 24, 2, 2, 24, 24, 0, 3, c, true);  // d^2 = 9: distance 3, colour 0
     EXPECT_EQ(entries(23, 24, 2).at(0).colour, 0u);
@@ -130,7 +131,7 @@ TEST_F(LightPropagationTest, LevelsMoreThanOneApartCountTwiceTheirSquareInTheDis
     expectLitOnce(5, 24, 0, 3, 5, 24, 2, 3, c, true);
     expectLitOnce(5, 23, 1, 3, 5, 24, 2, 3, c, true);
     expectLitOnce(4, 24, 0, 3, 5, 24, 2, 3, c, true);  // d^2 = 1 + 8: distance 3, colour 0
-    expectDark(3, 24, 0);                               // d^2 = 4 + 8: beyond radius 3
+    expectDark(3, 24, 0);                              // d^2 = 4 + 8: beyond radius 3
     EXPECT_GT(raw(24, 24, 2).r, 0);
 }
 
@@ -224,8 +225,8 @@ protected:
         for (int32_t x = 0; x < 30; ++x) {
             for (int32_t y = 0; y < 30; ++y) {
                 const float dist = std::sqrt(static_cast<float>(levelDistance2(x - 15, y - 15, 0)));
-                const bool target = x >= 15 - radius && x < 15 + radius && y >= 15 - radius &&
-                                    y < 15 + radius;
+                const bool target =
+                    x >= 15 - radius && x < 15 + radius && y >= 15 - radius && y < 15 + radius;
                 if (target && dist <= static_cast<float>(radius) && (x <= 17 || passes)) {
                     expectLitOnce(x, y, 0, 7, 15, 15, 0, radius, c, small);
                 } else {
@@ -345,8 +346,8 @@ TEST_F(RelightTest, LightsMarkTheChunksUnderTheirSquareRoundedToWholeChunks) {
         {15, 15, 11, all},  // large lights mark the same way
     };
     for (const DirtyCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "light at (" << c.x << ", " << c.y << ") radius "
-                                          << c.radius);
+        SCOPED_TRACE(::testing::Message()
+                     << "light at (" << c.x << ", " << c.y << ") radius " << c.radius);
         api.destroy();
         resetWorld();
         world().fillWindow();
@@ -409,9 +410,10 @@ TEST_F(RelightTest, AddingOrRemovingALightRelightsEveryLight) {
     pass();  // the full relight that follows the addition
     EXPECT_EQ(state()->fullRelightScore, 0.0f);
     const float fa = pointFalloff(4, 5), fb = pointFalloff(4, 5);
-    EXPECT_EQ(raw(16, 15), (Rgb{byteAfter(byteAfter(0, pointAmount(fa, a.r)), pointAmount(fb, b.r)),
-                                byteAfter(byteAfter(0, pointAmount(fa, a.g)), pointAmount(fb, b.g)),
-                                byteAfter(byteAfter(0, pointAmount(fa, a.b)), pointAmount(fb, b.b))}));
+    EXPECT_EQ(raw(16, 15),
+              (Rgb{byteAfter(byteAfter(0, pointAmount(fa, a.r)), pointAmount(fb, b.r)),
+                   byteAfter(byteAfter(0, pointAmount(fa, a.g)), pointAmount(fb, b.g)),
+                   byteAfter(byteAfter(0, pointAmount(fa, a.b)), pointAmount(fb, b.b))}));
     const std::vector<Entry> both = entries(16, 15);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0].id, 1);
@@ -485,7 +487,7 @@ TEST_F(RelightTest, AbsurdLightsAndRoomsFinishAndLeaveTheWindowAsItWas) {
 TEST_F(RelightTest, LargeLightsOutsideTheWindowAreWalkedExactlyUpToTheDocumentedDistance) {
     world().fillWindow();
     const Colour c{1.0f, 0.5f, 0.25f};
-    api.addLight(1, -600, 15, 0, 700, c.r, c.g, c.b, 0, true);     // 600 squares out: applied
+    api.addLight(1, -600, 15, 0, 700, c.r, c.g, c.b, 0, true);    // 600 squares out: applied
     api.addLight(2, 15, -1100, 0, 2000, c.r, c.g, c.b, 0, true);  // 1,100 out: skipped
     settle();
     for (const auto& [x, y] : {std::pair{0, 15}, {29, 15}, {5, 0}, {17, 29}}) {

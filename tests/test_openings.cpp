@@ -18,12 +18,12 @@ class OpeningsTest : public PropagationTest {
 protected:
     /// Expects exactly one opening addition of colour (r, g, b) (0..1, before x 255) from the
     /// ray origin (ox, oy) on a square that held nothing.
-    void expectOneOpening(int32_t x, int32_t y, int32_t ox, int32_t oy, float r, float g,
-                          float b) {
+    void expectOneOpening(int32_t x, int32_t y, int32_t ox, int32_t oy, float r, float g, float b) {
         SCOPED_TRACE(::testing::Message() << "square (" << x << ", " << y << ")");
         EXPECT_EQ(raw(x, y), (Rgb{byteAfter(0, r * 255.0f), byteAfter(0, g * 255.0f),
                                   byteAfter(0, b * 255.0f)}));
-        EXPECT_EQ(entries(x, y), (std::vector<Entry>{{-1, ox, oy, 0, 5, packedColour(r, g, b, 0)}}));
+        EXPECT_EQ(entries(x, y),
+                  (std::vector<Entry>{{-1, ox, oy, 0, 5, packedColour(r, g, b, 0)}}));
     }
     void expectWarm(int32_t x, int32_t y, int32_t ox, int32_t oy, float f) {
         expectOneOpening(x, y, ox, oy, warmComponent(0.9f, f), warmComponent(0.8f, f),
@@ -265,9 +265,9 @@ TEST_F(CornerTest, NoCornerRaysWhereTheNeighbourAboveOrBelowBelongsToTheRoom) {
 // ---- Lit rooms keep out other rooms' light ----------------------------------------------------
 
 TEST_F(OpeningsTest, SquaresOfALitRoomReceiveNoShineOutOrCornerLight) {
-    world().fill(11, 11, 14, 14, 0, 1, 1);   // room A
-    world().fill(15, 11, 18, 14, 0, 1, 2);   // room B, right of A
-    world().fill(15, 6, 19, 10, 0, 1, 2);    // more of room B, diagonal to A's corner 1
+    world().fill(11, 11, 14, 14, 0, 1, 1);  // room A
+    world().fill(15, 11, 18, 14, 0, 1, 2);  // room B, right of A
+    world().fill(15, 6, 19, 10, 0, 1, 2);   // more of room B, diagonal to A's corner 1
     api.addRoomLight(7, 1, 1, 11, 11, 0, 4, 4, true);
     api.addRoomLight(8, 1, 2, 15, 6, 0, 5, 9, true);
     world().frame.scalar0 = 0.0f;

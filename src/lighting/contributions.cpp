@@ -23,8 +23,8 @@ void addContribution(LightContributionList& list, int32_t id, int32_t x, int32_t
     entry.y = y;
     entry.z = z;
     entry.reach = static_cast<uint32_t>(reach) & 0xFFu;
-    entry.colour = componentByte(r) | (componentByte(g) << 8) | (componentByte(b) << 16) |
-                   (kind << 24);
+    entry.colour =
+        componentByte(r) | (componentByte(g) << 8) | (componentByte(b) << 16) | (kind << 24);
     list.count += 1;
 }
 

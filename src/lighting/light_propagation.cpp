@@ -33,8 +33,12 @@ namespace {
 /// the window than its radius lights nothing in it either way.
 constexpr int64_t MAX_LIGHT_DISTANCE_OUTSIDE = 1024;
 
-int64_t maxOf64(int64_t a, int64_t b) { return a > b ? a : b; }
-int64_t minOf64(int64_t a, int64_t b) { return a < b ? a : b; }
+int64_t maxOf64(int64_t a, int64_t b) {
+    return a > b ? a : b;
+}
+int64_t minOf64(int64_t a, int64_t b) {
+    return a < b ? a : b;
+}
 
 bool nearWindow(const PlayerState* state, const Light* light) {
     const SquareRect window = windowRect(state);

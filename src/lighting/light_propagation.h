@@ -20,8 +20,8 @@ void clearChunkLight(PlayerState* state, Chunk* chunk);
 /// Sets needsRelight on every chunk under the rectangle.
 void markChunksDirty(PlayerState* state, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 /// Marks the squares of a room light that is on for this player as roomLit.
-void markRoomLit(const RoomLight* roomLight, PlayerState* state, int64_t x0, int64_t y0,
-                 int64_t x1, int64_t y1);
+void markRoomLit(const RoomLight* roomLight, PlayerState* state, int64_t x0, int64_t y0, int64_t x1,
+                 int64_t y1);
 /// Lights a room and shines through its openings, within the rectangle.
 void applyRoomLight(const RoomLight* roomLight, PlayerState* state, int64_t x0, int64_t y0,
                     int64_t x1, int64_t y1);

@@ -26,7 +26,9 @@ bool belongsToRoom(const Square* square, const RoomLight* roomLight) {
     return square->buildingId == roomLight->buildingId && square->roomId == roomLight->roomId;
 }
 
-int64_t absDiff(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+int64_t absDiff(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
 
 /// Falloff over the 5 squares of a ray by Manhattan distance: (1 - (a + b) / 5)^2.
 float manhattanFalloff(int64_t a, int64_t b) {
@@ -45,7 +47,9 @@ void addOpeningLight(PlayerState* state, Square* square, uint16_t i, int32_t ox,
 }
 
 /// The warm room colour at falloff f, one component.
-inline float roomComponent(float base, float f) { return (base * f) * 2.0f; }
+inline float roomComponent(float base, float f) {
+    return (base * f) * 2.0f;
+}
 
 class ShineInVisitor : public LosVisitor {
 public:
@@ -132,8 +136,7 @@ void castRay(PlayerState* state, int64_t x, int64_t y, int32_t z, int64_t tx, in
 }
 
 /// The strip clipped to the window: squares outside it do not exist.
-SquareRect clipToWindow(const PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
-                        int64_t yb) {
+SquareRect clipToWindow(const PlayerState* state, int64_t xa, int64_t xb, int64_t ya, int64_t yb) {
     const SquareRect window = windowRect(state);
     return {xa > window.x0 ? xa : window.x0, ya > window.y0 ? ya : window.y0,
             xb < window.x1 ? xb : window.x1, yb < window.y1 ? yb : window.y1};
@@ -154,8 +157,8 @@ void shineIn(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t
     }
 }
 
-void shineOut(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb,
-              int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area) {
+void shineOut(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
+              int64_t yb, int32_t dx, int32_t dy, const SquareRect& area) {
     const SquareRect strip = clipToWindow(state, xa, xb, ya, yb);
     ShineOutVisitor visitor(roomLight, area);
     for (int64_t y = strip.y0; y < strip.y1; ++y) {
@@ -179,7 +182,7 @@ void shineCorner(const RoomLight* roomLight, PlayerState* state, int64_t x, int6
     // Targets along the two outer edges of the 5 x 5 block diagonal to the corner.
     int64_t targets[10][2];
     for (int k = 0; k < 5; ++k) {
-        const int64_t up = k - 5;  // -5 .. -1
+        const int64_t up = k - 5;    // -5 .. -1
         const int64_t down = 5 - k;  // 5 .. 1
         switch (corner) {
             case 0:

@@ -17,8 +17,8 @@ void shineIn(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t
              int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
 /// From each square of the strip, a ray offset (dx, dy) out of the room, stopping when it
 /// comes back into the room.
-void shineOut(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb,
-              int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
+void shineOut(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
+              int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
 /// Ten rays from corner square (x, y) lighting the 5 x 5 block diagonal to corner 0..3
 /// (up-left, up-right, down-right, down-left).
 void shineCorner(const RoomLight* roomLight, PlayerState* state, int64_t x, int64_t y,

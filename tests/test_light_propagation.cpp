@@ -396,6 +396,23 @@ TEST_F(RelightTest, AFullRelightClearsExactlyTheChunksTheLastOneLit) {
     expectLitOnce(16, 15, 0, 1, 15, 15, 0, 4, c, true);
 }
 
+TEST_F(RelightTest, LightAtNegativeCoordinatesIsClearedBeforeItIsLitAgain) {
+    minX = -3;
+    minY = -3;  // the window covers squares -30 .. -1
+    world().fillWindow();
+    const Colour c{0.3f, 0.2f, 0.1f};
+    api.addLight(1, -12, -15, 0, 5, c.r, c.g, c.b, 0, true);  // reaches x -17 .. -8
+    settle();
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(::testing::Message() << "relight " << k);
+        expectLitOnce(-15, -15, 0, 1, -12, -15, 0, 5, c, true);  // chunk (-2, -2)
+        expectLitOnce(-12, -15, 0, 1, -12, -15, 0, 5, c, true);  // chunk (-2, -2)
+        expectLitOnce(-9, -14, 0, 1, -12, -15, 0, 5, c, true);   // chunk (-1, -2)
+        askForRelight();
+        pass();
+    }
+}
+
 TEST_F(RelightTest, AddingOrRemovingALightRelightsEveryLight) {
     world().fillWindow();
     const Colour a{0.2f, 0.1f, 0.05f};

@@ -40,6 +40,11 @@ int64_t minOf64(int64_t a, int64_t b) {
     return a < b ? a : b;
 }
 
+/// The chunk coordinate holding world square v (rounding down for negative v).
+int64_t floorDivChunk(int64_t v) {
+    return v >= 0 ? v / CHUNK_SIZE : -((-v + CHUNK_SIZE - 1) / CHUNK_SIZE);
+}
+
 bool nearWindow(const PlayerState* state, const Light* light) {
     const SquareRect window = windowRect(state);
     const int64_t m = MAX_LIGHT_DISTANCE_OUTSIDE;
@@ -117,12 +122,15 @@ void clearChunkLight(PlayerState* state, Chunk* chunk) {
 
 void markChunksDirty(PlayerState* state, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     ChunkMap* map = state->chunkMap;
-    // Chunk bounds truncate toward zero; only chunks of the map can be marked, so the ranges
-    // are clipped to it.
-    const int64_t cy0 = maxOf64(y0 / CHUNK_SIZE, map->minChunkY);
+    // The upper bounds truncate toward zero. The lower bounds round down: truncating a negative
+    // x0 would skip the chunk that holds it, and light added there would never be cleared, so
+    // each relight would add it again. (For x0 >= 0 both agree; marking a chunk too many only
+    // clears light the relight applies again.) Only chunks of the map can be marked, so the
+    // ranges are clipped to it.
+    const int64_t cy0 = maxOf64(floorDivChunk(y0), map->minChunkY);
     const int64_t cy1 = minOf64(y1 / CHUNK_SIZE - (y1 % CHUNK_SIZE == 0 ? 1 : 0),
                                 int64_t(map->minChunkY) + map->heightChunks - 1);
-    const int64_t cx0 = maxOf64(x0 / CHUNK_SIZE, map->minChunkX);
+    const int64_t cx0 = maxOf64(floorDivChunk(x0), map->minChunkX);
     const int64_t cx1 = minOf64(x1 / CHUNK_SIZE - (x1 % CHUNK_SIZE == 0 ? 1 : 0),
                                 int64_t(map->minChunkX) + map->widthChunks - 1);
     for (int64_t cy = cy0; cy <= cy1; ++cy) {

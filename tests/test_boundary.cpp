@@ -470,6 +470,7 @@ TEST_F(BoundaryTest, AnyNonZeroBooleanByteCountsAsTrue) {
 #define LUMETRA_TEST_SANITIZED 1
 #endif
 
+#if !defined(LUMETRA_TEST_SANITIZED)
 /// Limits this process's address space to what it uses now plus `extraBytes`.
 bool limitAddressSpace(size_t extraBytes) {
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -482,6 +483,7 @@ bool limitAddressSpace(size_t extraBytes) {
     rlimit lim{limit, limit};
     return setrlimit(RLIMIT_AS, &lim) == 0;
 }
+#endif
 
 // D16: an allocation failure inside an export becomes a pending OutOfMemoryError; the state
 // being created, or re-created, is left as it was. The largest window needs about 300 MB of
@@ -556,7 +558,7 @@ TEST_F(BoundaryTest, ExtremeChunkCoordinatesWrapWithoutOverflow) {
         }
     }
     begin(0);
-    for (jint c : {INT_MIN, INT_MAX, 0, -1}) api.chunkLightingDone(c, -c - 1);
+    for (jint c : {INT_MIN, INT_MAX, 0, -1}) api.chunkLightingDone(c, ~c);
     api.stateEndUpdate();
     expectNothingThrown();
 }

@@ -392,7 +392,7 @@ TEST_F(CommandsTest, CommandsReplayInTheOrderTheyWereRecorded) {
     begin(0);
     describeTinyChunk(11, 12);
     api.stateEndUpdate();
-    EXPECT_EQ(typesOf(state->recording),
+    ASSERT_EQ(typesOf(state->recording),
               (std::vector<int32_t>{InstallChunk, ScrollRight, Teleport, InstallChunk}));
     Square* early = squareOf(state->recording[0]->chunk, 0, 0, 0);
     Chunk* late = state->recording[3]->chunk;
@@ -524,7 +524,7 @@ TEST_F(CommandsTest, AChunkContinuedAfterATeleportMovesBehindIt) {
     describeSquare(2, 2, 0);
     api.chunkEndUpdate();
     api.stateEndUpdate();
-    EXPECT_EQ(typesOf(state->recording), (std::vector<int32_t>{Teleport, InstallChunk}));
+    ASSERT_EQ(typesOf(state->recording), (std::vector<int32_t>{Teleport, InstallChunk}));
     Chunk* chunk = state->recording[1]->chunk;
     EXPECT_NE(squareOf(chunk, 1, 1, 0), nullptr) << "the squares described before stay";
     EXPECT_NE(squareOf(chunk, 2, 2, 0), nullptr);
@@ -547,8 +547,8 @@ TEST_F(CommandsTest, AChunkContinuedAfterAScrollMovesBehindItAndOthersKeepTheirP
     describeSquare(5, 5, 0);
     api.chunkEndUpdate();
     api.stateEndUpdate();
-    const std::vector<int32_t> types = typesOf(state->recording);
-    EXPECT_EQ(types, (std::vector<int32_t>{ScrollRight, InstallChunk, InstallChunk}));
+    ASSERT_EQ(typesOf(state->recording),
+              (std::vector<int32_t>{ScrollRight, InstallChunk, InstallChunk}));
     EXPECT_EQ(state->recording[1]->chunk->chunkX, 1);
     EXPECT_EQ(state->recording[2]->chunk->chunkX, 3);
     Chunk* right = state->recording[2]->chunk;

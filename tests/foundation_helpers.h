@@ -21,7 +21,9 @@
 
 namespace lumetra::test {
 
-inline PlayerState* stateOf(int32_t playerIndex) { return slotState(playerIndex); }
+inline PlayerState* stateOf(int32_t playerIndex) {
+    return slotState(playerIndex);
+}
 
 /// The types of a command list, in order.
 inline std::vector<int32_t> typesOf(const std::vector<UpdateCommand*>& commands) {
@@ -84,9 +86,9 @@ inline EngineSnapshot takeSnapshot() {
         v.recording = state->recording;
         v.replay = state->replay;
         v.recordingTypes = typesOf(state->recording);
-        const size_t pools[7] = {state->commandPool.size(),  state->returnedCommands.size(),
-                                 state->squarePool.size(),   state->returnedSquares.size(),
-                                 state->objectPool.size(),   state->playerPool.size(),
+        const size_t pools[7] = {state->commandPool.size(),    state->returnedCommands.size(),
+                                 state->squarePool.size(),     state->returnedSquares.size(),
+                                 state->objectPool.size(),     state->playerPool.size(),
                                  state->returnedPlayers.size()};
         for (int k = 0; k < 7; ++k) v.pools[k] = pools[k];
         v.started = state->started.load();
@@ -101,11 +103,10 @@ inline EngineSnapshot takeSnapshot() {
         v.player = state->player;
     }
     const LightRegistry& reg = ctx.registry;
-    const size_t sizes[9] = {reg.lights.size(),         reg.retiredLights.size(),
-                             reg.lightsById.size(),     reg.spareLights.size(),
-                             reg.roomLights.size(),     reg.retiredRoomLights.size(),
-                             reg.roomLightsById.size(), reg.spareRoomLights.size(),
-                             reg.torches.size()};
+    const size_t sizes[9] = {
+        reg.lights.size(),         reg.retiredLights.size(),   reg.lightsById.size(),
+        reg.spareLights.size(),    reg.roomLights.size(),      reg.retiredRoomLights.size(),
+        reg.roomLightsById.size(), reg.spareRoomLights.size(), reg.torches.size()};
     for (int k = 0; k < 9; ++k) s.registrySizes[k] = sizes[k];
     return s;
 }

@@ -71,8 +71,7 @@ TEST_F(BoundaryTest, BadPlayerIndexIsRefusedFirstByEveryMethodThatTakesOne) {
         expectRefused([&] { EXPECT_EQ(api.getDarkMulti(bad, 0, 0, 0), 0.0f); }, kInvalidIndex);
         expectRefused([&] { EXPECT_EQ(api.getTargetDarkMulti(bad, 0, 0, 0), 0.0f); },
                       kInvalidIndex);
-        expectRefused([&] { EXPECT_EQ(api.getLightInfo(bad, 0, 0, 0, 0), 0.0f); },
-                      kInvalidIndex);
+        expectRefused([&] { EXPECT_EQ(api.getLightInfo(bad, 0, 0, 0, 0), 0.0f); }, kInvalidIndex);
         expectRefused([&] { EXPECT_EQ(api.getVertLight(bad, 0, 0, 0, 0), 0); }, kInvalidIndex);
         // The index comes before the array checks: a short or null array is not reported.
         expectRefused([&] { EXPECT_FALSE(api.getSquareLighting(bad, 0, 0, 0, shortArray)); },
@@ -100,9 +99,18 @@ TEST_F(BoundaryTest, StateBeginUpdateChecksIndexThenOpenUpdateThenSize) {
 
 TEST_F(BoundaryTest, StateBeginUpdateRefusesWindowsOfNoChunksOrMoreThan655) {
     buildWorld();
-    const jint badSizes[][2] = {{0, 1},      {1, 0},     {-1, -1},          {-3, 5},
-                                {656, 1},    {1, 656},   {41, 16},          {26, 26},
-                                {INT_MAX, 1}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {65536, 65536}};
+    const jint badSizes[][2] = {{0, 1},
+                                {1, 0},
+                                {-1, -1},
+                                {-3, 5},
+                                {656, 1},
+                                {1, 656},
+                                {41, 16},
+                                {26, 26},
+                                {INT_MAX, 1},
+                                {INT_MAX, INT_MAX},
+                                {INT_MIN, INT_MIN},
+                                {65536, 65536}};
     for (const auto& size : badSizes) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
         // For an empty slot nothing is created, for an existing state nothing is re-created.
@@ -178,7 +186,7 @@ TEST_F(BoundaryTest, SquareBeginUpdateChecksChunkThenSquareThenCoordinates) {
     expectRefused([&] { api.squareBeginUpdate(10, 0, 0); }, kMissingSquareEnd);
     expectRefused([&] { api.squareBeginUpdate(3, 3, 0); }, kMissingSquareEnd);
     api.squareEndUpdate();
-    const jint badCoordinates[][3] = {{10, 0, 0}, {0, 10, 0}, {0, 0, 8},        {-1, 0, 0},
+    const jint badCoordinates[][3] = {{10, 0, 0}, {0, 10, 0}, {0, 0, 8},       {-1, 0, 0},
                                       {0, -1, 0}, {0, 0, -1}, {INT_MIN, 0, 0}, {0, 0, INT_MAX}};
     for (const auto& c : badCoordinates) {
         SCOPED_TRACE(std::to_string(c[0]) + "," + std::to_string(c[1]) + "," +
@@ -268,8 +276,14 @@ TEST_F(BoundaryTest, BooleanQueriesAnswerFalseForAnEmptySlotOrAPlaceOutsideTheRe
     expectQuiet([&] { EXPECT_FALSE(api.getCouldSee(2, 0, 0, 0)); });
     expectQuiet([&] { EXPECT_FALSE(api.getSquareLighting(2, 0, 0, 0, shortArray)); });
     expectQuiet([&] { EXPECT_FALSE(api.getSquareLighting(2, 0, 0, 0, nullptr)); });
-    const jint outside[][3] = {{-1, 0, 0}, {0, -1, 0}, {30, 0, 0}, {0, 30, 0},
-                               {0, 0, 8},  {0, 0, -1}, {INT_MIN, INT_MAX, 0}, {0, 0, INT_MIN}};
+    const jint outside[][3] = {{-1, 0, 0},
+                               {0, -1, 0},
+                               {30, 0, 0},
+                               {0, 30, 0},
+                               {0, 0, 8},
+                               {0, 0, -1},
+                               {INT_MIN, INT_MAX, 0},
+                               {0, 0, INT_MIN}};
     for (const auto& p : outside) {
         SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]) + "," +
                      std::to_string(p[2]));

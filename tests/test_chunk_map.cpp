@@ -156,6 +156,7 @@ struct ScrollCase {
 
 constexpr std::pair<int, int> E{-1, -1};
 
+// clang-format off
 const ScrollCase kScrolls[] = {
     {"scrollLeft", &scrollLeft, {{{E, E}, {{{0, 0}, {0, 1}}}, {{{1, 0}, {1, 1}}}}},
      {{2, 0}, {2, 1}}, -1, 0},
@@ -166,6 +167,7 @@ const ScrollCase kScrolls[] = {
     {"scrollDown", &scrollDown, {{{{{0, 1}, E}}, {{{1, 1}, E}}, {{{2, 1}, E}}}},
      {{0, 0}, {1, 0}, {2, 0}}, 0, +1},
 };
+// clang-format on
 
 TEST_F(ChunkMapTest, EachScrollReleasesTheLeavingLineShiftsTheRestAndMovesTheOrigin) {
     for (const ScrollCase& sc : kScrolls) {

@@ -326,8 +326,8 @@ TEST_F(CommandsTest, TheLineOfSightFlagIsStickyAndSetByEveryWindowMove) {
          [&] { api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 0.0f); }, true},
         {"EndFrame without reset asks for nothing", false,
          [&] { api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 0.0f); }, false},
-        {"EndFrame with reset", false,
-         [&] { api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, true, 0.0f); }, true},
+        {"EndFrame with reset", false, [&] { api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, true, 0.0f); },
+         true},
         {"a playerSet alone", false, [&] { setPlayerAt(6.5f, 5.5f, 0.0f); }, false},
         {"scrollLeft", false, [&] { api.scrollLeft(0); }, true},
         {"scrollRight", false, [&] { api.scrollRight(0); }, true},
@@ -486,8 +486,7 @@ TEST_F(CommandsTest, ThePlayerSquareIsFoundByTruncationAndIsNullOutsideTheWindow
         {1e10f, 1e10f, 0.0f, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
-                     std::to_string(c.z));
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z));
         state->player->x = c.x;
         state->player->y = c.y;
         state->player->z = c.z;

@@ -130,9 +130,9 @@ TEST_F(SquareUpdatesTest, SquareSetStoresItsBitsAndValuesAndKeepsTheTopThreeFlag
         bool b[5];
         uint8_t flags;
     } cases[] = {
-        {{true, false, false, false, false}, 0x01}, {{false, true, false, false, false}, 0x02},
-        {{false, false, true, false, false}, 0x04}, {{false, false, false, true, false}, 0x08},
-        {{false, false, false, false, true}, 0x10}, {{true, true, true, true, true}, 0x1F},
+        {{true, false, false, false, false}, 0x01},  {{false, true, false, false, false}, 0x02},
+        {{false, false, true, false, false}, 0x04},  {{false, false, false, true, false}, 0x08},
+        {{false, false, false, false, true}, 0x10},  {{true, true, true, true, true}, 0x1F},
         {{false, false, false, false, false}, 0x00},
     };
     for (uint8_t high : {uint8_t(0x00), uint8_t(0xE0), uint8_t(0xA0)}) {
@@ -169,7 +169,7 @@ TEST_F(SquareUpdatesTest, EdgeObjectsCarryTheirTypeAndFlags) {
         {[&] { api.squareAddCurtain(0x20, true); }, Curtain, 0x23},
         {[&] { api.squareAddCurtain(0x08, false); }, Curtain, 0x0A},
         {[&] { api.squareAddCurtain(0x04, true); }, Curtain, 0x05},
-        {[&] { api.squareAddCurtain(0x02, false); }, Curtain, 0x02},  // low bits act as flags
+        {[&] { api.squareAddCurtain(0x02, false); }, Curtain, 0x02},     // low bits act as flags
         {[&] { api.squareAddCurtain(0x10001, false); }, Curtain, 0x01},  // edges cut to 16 bits
         {[&] { api.squareAddCurtain(-1, false); }, Curtain, 0xFFFF},
         {[&] { api.squareAddDoor(false, false, false); }, Door, 0x00},

@@ -74,12 +74,17 @@ TEST_F(CommandsTest, TakingACommandUsesTheMostRecentlyStoredRecordFirst) {
 
 TEST_F(CommandsTest, LightChangesAreAppliedAfterTheOtherCommandsAndReturnedLast) {
     PlayerState* state = readyPlayer(0);
+    ASSERT_EQ(state->returnedCommands.size(), 1u);
+    UpdateCommand* returned = state->returnedCommands[0];
     api.addLight(1, 5, 5, 0, 3, 1, 1, 1, 0, true);
     api.scrollRight(0);
     begin(0);
     api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 50.0f);
     api.stateEndUpdate();
     ASSERT_EQ(typesOf(state->replay), (std::vector<int32_t>{ScrollRight, EndFrame, LightChanges}));
+    // The hand-over returns the pools before it synchronises the lights, so the light changes
+    // reuse the record the lighting thread just gave back.
+    EXPECT_EQ(state->replay[2], returned);
     // Wherever the light changes sit in the list, they wait for the window to settle.
     std::rotate(state->replay.begin(), state->replay.end() - 1, state->replay.end());
     const std::vector<UpdateCommand*> replay = state->replay;

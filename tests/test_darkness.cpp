@@ -128,6 +128,20 @@ TEST_F(DarknessTest, BrighteningFadesAtOnePointSixTimesTheRateAndSlowFadeSlowsIt
               darken(1.0f, goal, stepOf(30 * MS, (((RATE * 1.5f) * 0.25f) * 0.7f) * 0.8f)));
 }
 
+TEST_F(DarknessTest, TimeStepIsElapsedNanosecondsInDoublePrecision) {
+    // 9,555,547 ns: a fraction of a millisecond, and a product that rounds differently in
+    // single precision.
+    const int64_t elapsed = 9555547;
+    const float rate = (RATE * 2.0f) * 0.8f;
+    ASSERT_NE(stepOf(elapsed, rate), (static_cast<float>(elapsed) / 1000000.0f) * rate);
+    start();
+    world.player.lookX = -1.0f;
+    runPass(T0);
+    ASSERT_EQ(dark(10, 15), 0.0f);
+    runPass(T0 + elapsed);
+    EXPECT_EQ(dark(10, 15), stepOf(elapsed, rate));
+}
+
 TEST_F(DarknessTest, TorchHitMakesDarkeningTenTimesFasterForTwoSeconds) {
     api.updateTorch(8, 20.5f, 15.5f, 0.0f, 1.0f, 0.0f, 5.0f, 0.1f, false, 0.0f, 0);
     world.player.lookX = -1.0f;

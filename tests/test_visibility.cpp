@@ -323,6 +323,7 @@ TEST_F(TorchBeamTest, WideBeamLightsAheadAndToTheSideButNotBehind) {
     EXPECT_EQ(target(19, 15), 1.0f) << "behind the torch: dot 1";
     EXPECT_EQ(world.lighting(19, 15, 0)[12], 0);
     EXPECT_EQ(target(25, 15), 1.0f) << "distance 5 is not within range 5";
+    EXPECT_EQ(world.lighting(25, 15, 0)[12], 0) << "not even an entry of strength 0";
     EXPECT_EQ(target(24, 15), 1.0f + torchAdd(4.0f, 5.0f, strength));
 }
 
@@ -332,6 +333,8 @@ TEST_F(TorchBeamTest, ConeBeamUsesConeDot) {
     EXPECT_EQ(target(20, 17), 1.0f) << "90 degrees";
     EXPECT_EQ(target(22, 16), 1.0f) << "dot -0.894 is not below -0.9";
     EXPECT_EQ(target(23, 16), 1.0f + torchAdd(std::sqrt(10.0f), 5.0f, 0.1f)) << "dot -0.949";
+    EXPECT_EQ(target(20, 15), 1.0f + torchAdd(0.0f, 5.0f, 0.1f))
+        << "the torch's own square counts as dot -1, though its direction vector is zero";
 }
 
 TEST_F(TorchBeamTest, FocusSharpensTheBeamNearTheTorch) {

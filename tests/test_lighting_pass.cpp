@@ -1,0 +1,403 @@
+// The lighting pass over a player state: the player check, the level count, the line-of-sight
+// cache reset, the carry-over from the published results (at world squares, only inside the
+// published block), chunks in their first pass, levels above a shrunk level count, the ageing
+// of temporary lights, the relight and the lit flags.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine_fixture.h"
+#include "lighting/lighting_pass.h"
+#include "lighting_world.h"
+#include "lights/light.h"
+#include "state/context.h"
+#include "state/player_record.h"
+#include "state/player_state.h"
+#include "world/chunk.h"
+#include "world/chunk_map.h"
+#include "world/square.h"
+
+namespace lumetra::test {
+namespace {
+
+constexpr int64_t MS = 1000000;
+constexpr int64_t T0 = 10000 * MS;
+
+float stepOf(int64_t elapsedNs, float rate) {
+    return static_cast<float>((static_cast<double>(static_cast<uint64_t>(elapsedNs)) / 1000000.0) *
+                              static_cast<double>(rate));
+}
+float brighten(float cur, float goal, float step) {
+    const float next = cur + step;
+    return next < goal ? next : goal;
+}
+float darken(float cur, float goal, float step) {
+    const float next = cur - step;
+    return next > goal ? next : goal;
+}
+
+/// A 30 x 30 outdoor window at the origin, the player at (15.5, 15.5, 0) looking toward +x.
+class LightingPassTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        world.fillWindow();
+    }
+    void start() { world.update(); }
+    void runPass(int64_t time) { world.lightAndUpdate(time); }
+    float dark(int32_t x, int32_t y, int32_t z = 0) { return api.getDarkMulti(0, x, y, z); }
+    bool lightingDone(int32_t cx, int32_t cy) {
+        api.stateBeginUpdate(0, 0, 0, 3, 3);
+        const bool done = api.chunkLightingDone(cx, cy);
+        api.stateEndUpdate();
+        return done;
+    }
+
+    LightingWorld world{jni, api};
+};
+
+TEST_F(LightingPassTest, ValuesStayAtTheirWorldSquaresWhenTheWindowScrolls) {
+    const float darkRate = ((0.002f * 1.5f) * 0.25f) * 0.8f;
+    const float brightRate = (0.002f * 2.0f) * 0.8f;
+    const float goal = (1.0f * 0.94f) * 0.85f;
+    world.player.lookX = -1.0f;
+    start();
+    world.player.lookX = 1.0f;
+    runPass(T0);  // pass 1 looks west: (12, 15) visible, (22, 15) never seen
+    ASSERT_EQ(dark(12, 15), 1.0f);
+    ASSERT_EQ(dark(22, 15), 0.0f);
+    runPass(T0 + 50 * MS);  // pass 2 looks east
+    float d12 = darken(1.0f, goal, stepOf(50 * MS, darkRate));
+    float d22 = brighten(0.0f, 1.0f, stepOf(50 * MS, brightRate));
+    ASSERT_EQ(dark(12, 15), d12);
+    ASSERT_EQ(dark(22, 15), d22);
+
+    // One chunk to the right: the new column x 30..39 arrives after the scroll.
+    api.scrollRight(0);
+    world.windowChunkX = 1;
+    world.fill(30, 0, 39, 29, 0);
+    runPass(T0 + 150 * MS);  // pass 3: not scrolled yet
+    runPass(T0 + 250 * MS);  // pass 4: scrolled
+    d12 = darken(darken(d12, goal, stepOf(100 * MS, darkRate)), goal, stepOf(100 * MS, darkRate));
+    d22 = brighten(brighten(d22, 1.0f, stepOf(100 * MS, brightRate)), 1.0f,
+                   stepOf(100 * MS, brightRate));
+    EXPECT_EQ(dark(12, 15), d12);
+    EXPECT_EQ(dark(22, 15), d22);
+    EXPECT_TRUE(api.getSeen(0, 12, 15, 0));
+    EXPECT_FALSE(api.getSeen(0, 5, 15, 0)) << "scrolled out of the published window";
+    EXPECT_EQ(dark(35, 15), 1.0f) << "the new column takes its target in its first pass";
+    EXPECT_TRUE(api.getCanSee(0, 35, 15, 0));
+
+    // One chunk down: the new row y 30..39 arrives after the scroll.
+    api.scrollDown(0);
+    world.windowChunkY = 1;
+    world.fill(10, 30, 39, 39, 0);
+    runPass(T0 + 350 * MS);
+    runPass(T0 + 450 * MS);
+    d12 = darken(darken(d12, goal, stepOf(100 * MS, darkRate)), goal, stepOf(100 * MS, darkRate));
+    d22 = brighten(brighten(d22, 1.0f, stepOf(100 * MS, brightRate)), 1.0f,
+                   stepOf(100 * MS, brightRate));
+    EXPECT_EQ(dark(12, 15), d12);
+    EXPECT_EQ(dark(22, 15), d22);
+    EXPECT_FALSE(api.getSeen(0, 22, 5, 0));
+    EXPECT_TRUE(api.getSeen(0, 22, 35, 0));
+    EXPECT_EQ(takeException(), "");
+}
+
+TEST_F(LightingPassTest, ChunksInTheirFirstPassForgetAndTakeTheirTargetsAtOnce) {
+    api.configure(0.0f);  // only first passes can move a multiplier
+    world.player.seeAll = true;
+    start();
+    world.player.seeAll = false;
+    runPass(T0);
+    ASSERT_TRUE(api.getSeen(0, 5, 15, 0));
+    ASSERT_EQ(dark(5, 15), 1.0f);
+    ASSERT_TRUE(lightingDone(0, 1));
+
+    world.touchAll();
+    api.teleport(0, 0, 0);  // every chunk leaves and comes back new
+    runPass(T0 + 1 * MS);   // still seeAll, not yet teleported
+    runPass(T0 + 2 * MS);
+    EXPECT_FALSE(api.getSeen(0, 5, 15, 0)) << "the seen bit does not survive a new chunk";
+    EXPECT_EQ(dark(5, 15), 0.0f) << "its target, at once";
+    EXPECT_TRUE(api.getSeen(0, 20, 15, 0));
+    EXPECT_EQ(dark(20, 15), 1.0f);
+
+    // From the next pass on they fade (here: not at all, the rate is 0).
+    world.player.lookX = -1.0f;
+    runPass(T0 + 3 * MS);
+    runPass(T0 + 4 * MS);
+    EXPECT_TRUE(api.getCanSee(0, 5, 15, 0));
+    EXPECT_EQ(dark(5, 15), 0.0f);
+}
+
+TEST_F(LightingPassTest, LitFlagsArePublishedForPresentChunks) {
+    for (int32_t x = 0; x < 10; ++x) {
+        for (int32_t y = 20; y < 30; ++y) world.remove(x, y, 0);  // chunk (0, 2) has no squares
+    }
+    start();
+    EXPECT_FALSE(lightingDone(1, 1)) << "no pass yet";
+    world.light(T0);
+    EXPECT_FALSE(lightingDone(1, 1)) << "lit, but published only at the end of this update";
+    EXPECT_TRUE(lightingDone(1, 1));
+    EXPECT_TRUE(lightingDone(0, 2)) << "an empty chunk is lit too";
+    EXPECT_FALSE(lightingDone(3, 0)) << "outside the window";
+
+    api.scrollRight(0);  // the new column x 30..39 stays undescribed
+    world.lightAndUpdate(T0 + 1 * MS);
+    world.lightAndUpdate(T0 + 2 * MS);
+    EXPECT_FALSE(lightingDone(3, 1)) << "no chunk in that slot";
+    EXPECT_TRUE(lightingDone(2, 1));
+    EXPECT_FALSE(lightingDone(0, 1)) << "scrolled out";
+}
+
+TEST_F(LightingPassTest, LevelsAboveAShrunkLevelCountKeepTheirPublishedBlocks) {
+    world.fill(10, 10, 19, 19, 2);  // chunk (1, 1) reaches level 2
+    world.player.seeAll = true;
+    start();
+    runPass(T0);
+    ASSERT_TRUE(api.getSeen(0, 15, 15, 2));
+    ASSERT_EQ(api.getTargetDarkMulti(0, 15, 15, 2), 1.0f);
+
+    // Rebuild chunk (1, 1) with level 0 only, then scroll right: one level in use.
+    for (int32_t x = 10; x < 20; ++x) {
+        for (int32_t y = 10; y < 20; ++y) world.remove(x, y, 2);
+    }
+    world.player.seeAll = false;
+    runPass(T0 + 1 * MS);  // sends the rebuilt chunk
+    api.scrollRight(0);
+    world.windowChunkX = 1;
+    world.fill(30, 0, 39, 29, 0);
+    runPass(T0 + 2 * MS);  // one level; sends the scroll
+    runPass(T0 + 3 * MS);  // scrolled, one level
+    EXPECT_FALSE(api.getSeen(0, 5, 15, 0)) << "level 0 follows the window";
+    EXPECT_TRUE(api.getSeen(0, 35, 15, 0));
+    EXPECT_TRUE(api.getSeen(0, 15, 15, 2)) << "level 2 keeps the block of its last pass";
+    EXPECT_EQ(api.getTargetDarkMulti(0, 15, 15, 2), 1.0f);
+    EXPECT_FALSE(api.getSeen(0, 35, 15, 2)) << "outside that block's own origin";
+    SquareLighting s{};
+    EXPECT_FALSE(readSquareLighting(jni, api, 0, 35, 15, 2, s));
+    EXPECT_TRUE(readSquareLighting(jni, api, 0, 5, 15, 2, s)) << "old origin (0, 0)";
+    EXPECT_EQ(s[0], 0);
+    EXPECT_TRUE(readSquareLighting(jni, api, 0, 5, 5, 6, s)) << "a level never in use: zeros";
+    EXPECT_EQ(s[0], 0);
+
+    // The level comes back: its block follows the window again.
+    world.fill(10, 10, 19, 19, 2);
+    runPass(T0 + 4 * MS);
+    runPass(T0 + 5 * MS);
+    EXPECT_FALSE(api.getSeen(0, 5, 15, 2));
+    EXPECT_TRUE(readSquareLighting(jni, api, 0, 35, 15, 2, s));
+    EXPECT_TRUE(api.getSeen(0, 15, 15, 2)) << "carried at its world square from the old block";
+}
+
+TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquareOrOnRequest) {
+    start();
+    runPass(T0);
+    PlayerState* state = slotState(0);
+    const size_t far = losIndex(-100, -100, -8);  // never reached in a 30 x 30 window
+    auto passKeeps = [&](int64_t time) {
+        state->losCache[far] = 99;
+        runPass(time);  // the pass that uses the settings sent before
+        return state->losCache[far] == 99;
+    };
+    world.player.x = 15.9f;
+    EXPECT_TRUE(passKeeps(T0 + 1 * MS));
+    EXPECT_TRUE(passKeeps(T0 + 2 * MS)) << "moved within the square";
+    world.player.x = 16.1f;
+    EXPECT_TRUE(passKeeps(T0 + 3 * MS));
+    EXPECT_FALSE(passKeeps(T0 + 4 * MS)) << "moved to another square";
+    EXPECT_EQ(state->lastPlayerSquare[0], 16);
+    world.frame.resetVisibility = true;
+    EXPECT_TRUE(passKeeps(T0 + 5 * MS));
+    world.frame.resetVisibility = false;
+    EXPECT_FALSE(passKeeps(T0 + 6 * MS)) << "a reset request";
+    EXPECT_TRUE(passKeeps(T0 + 7 * MS));
+    api.scrollLeft(0);
+    EXPECT_TRUE(passKeeps(T0 + 8 * MS));
+    EXPECT_FALSE(passKeeps(T0 + 9 * MS)) << "the window moved";
+    EXPECT_FALSE(state->losCacheDirty);
+}
+
+TEST_F(LightingPassTest, TemporaryLightsAgeByTheFramesOfTheTopState) {
+    api.addTempLight(31, 20, 15, 0, 3, 0.5f, 0.5f, 0.5f, 3);
+    start();
+    runPass(T0);  // the light reaches the state at this hand-over
+    Light* light = context().registry.lightsById.at(31);
+    ASSERT_EQ(light->life.load(), 3);
+    // Five frames in one update: framesElapsed 5 for the pass after it.
+    api.stateBeginUpdate(0, 0, 0, 3, 3);
+    for (int k = 0; k < 5; ++k) api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 0);
+    api.stateEndUpdate();
+    PlayerState* state = slotState(0);
+    api.DoLightingUpdateNew(T0 + 1 * MS);  // the light arrives; one frame passes
+    EXPECT_EQ(light->life.load(), 2);
+    EXPECT_TRUE(state->lightsAged);
+    world.sendFrame = false;
+    world.update();
+    api.DoLightingUpdateNew(T0 + 2 * MS);  // five frames
+    EXPECT_EQ(light->life.load(), 0) << "floored at 0";
+    EXPECT_TRUE(state->lightsAged);
+    EXPECT_TRUE(state->relightAll) << "the light aged by the last pass forced this relight";
+    EXPECT_EQ(state->fullRelightScore, 0.0f);
+}
+
+TEST_F(LightingPassTest, ContributionListsAreCarriedAndRebuiltWithoutDuplicates) {
+    api.addLight(40, 20, 15, 0, 3, 0.4f, 0.3f, 0.2f, 0, true);
+    start();
+    runPass(T0);  // the light is synchronised at this hand-over
+    runPass(T0 + 1 * MS);
+    PlayerState* state = slotState(0);
+    SquareLighting s = world.lighting(20, 15, 0);
+    ASSERT_EQ(s[12], 1);
+    EXPECT_EQ(s[13], 40);
+    EXPECT_EQ(state->fullRelightScore, 0.0f);
+    const int32_t colour = s[1];
+
+    runPass(T0 + 2 * MS);  // no relight: carried
+    EXPECT_FALSE(state->relightAll);
+    s = world.lighting(20, 15, 0);
+    EXPECT_EQ(s[12], 1);
+    EXPECT_EQ(s[1], colour);
+
+    world.frame.relightScore = 31.0f;
+    runPass(T0 + 3 * MS);
+    world.frame.relightScore = 0.0f;
+    runPass(T0 + 4 * MS);  // relit: the list is cleared and filled again
+    s = world.lighting(20, 15, 0);
+    EXPECT_EQ(s[12], 1);
+    EXPECT_EQ(s[13], 40);
+    EXPECT_EQ(s[1], colour);
+}
+
+// ---- On internal records -------------------------------------------------------------------
+
+class PassOnRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context().darkMultiRate.store(0.002f);
+        sketch.fill(0, 0, 29, 29, 0);
+        state->frameScalar0 = 1.0f;
+        state->frameScalar2 = 1.0f;
+    }
+    PlayerRecord* placePlayer(float x, float y) {
+        PlayerRecord* player = sketch.setPlayer(x, y, 0.0f);
+        player->lookX = 1.0f;
+        player->square = squareAt(state, int32_t(x), int32_t(y), 0);
+        return player;
+    }
+    void markLit() {
+        for (Chunk* chunk : state->chunkMap->chunks) {
+            if (chunk != nullptr) chunk->lit = 1;
+        }
+    }
+
+    StateSketch sketch{0, 0, 3, 3};
+    PlayerState* state = sketch.state;
+};
+
+TEST_F(PassOnRecordsTest, NoPlayerRecordMeansNoPassAndNoChange) {
+    state->updateTime = 77;
+    state->previousUpdateTime = 55;
+    EXPECT_FALSE(runLightingPass(state, T0));
+    EXPECT_EQ(state->updateTime, 77);
+    EXPECT_EQ(state->previousUpdateTime, 55);
+    EXPECT_EQ(state->levelCount, 0);
+    EXPECT_EQ(sketch.chunkAt(5, 5)->lit, 0);
+    EXPECT_EQ(state->lastPlayerSquare[0], -1);
+
+    placePlayer(15.5f, 15.5f);
+    EXPECT_TRUE(runLightingPass(state, T0));
+    EXPECT_EQ(state->previousUpdateTime, 77);
+    EXPECT_EQ(state->updateTime, T0);
+    EXPECT_EQ(sketch.chunkAt(5, 5)->lit, 1);
+    EXPECT_EQ(state->lastPlayerSquare[0], 15);
+}
+
+TEST(PassLevelCountTest, LevelCountIsOneAboveTheHighestLevelAndAtLeastOne) {
+    StateSketch empty{0, 0, 2, 2};
+    empty.setPlayer(5.5f, 5.5f, 0.0f);
+    EXPECT_TRUE(runLightingPass(empty.state, T0));
+    EXPECT_EQ(empty.state->levelCount, 1) << "no chunks at all";
+
+    StateSketch blank{0, 0, 2, 2};
+    blank.setPlayer(5.5f, 5.5f, 0.0f);
+    auto* chunk = new Chunk();  // a chunk without squares: maxLevel -1
+    chunk->state = blank.state;
+    chunk->map = blank.state->chunkMap;
+    placeChunk(blank.state->chunkMap, chunk);
+    EXPECT_TRUE(runLightingPass(blank.state, T0));
+    EXPECT_EQ(blank.state->levelCount, 1) << "a chunk with no levels";
+
+    StateSketch tall{0, 0, 2, 2};
+    tall.setPlayer(5.5f, 5.5f, 0.0f);
+    tall.add(5, 5, 0);
+    tall.add(15, 15, 3);
+    EXPECT_TRUE(runLightingPass(tall.state, T0));
+    EXPECT_EQ(tall.state->levelCount, 4);
+}
+
+TEST_F(PassOnRecordsTest, CarryOverOnlyInsideThePublishedBlockOnEachAxis) {
+    markLit();
+    placePlayer(25.5f, 15.5f);  // looks toward +x: only x >= 25 is in the cone
+    LevelBlock& published = sketch.published(0);
+    LevelBlock& work = sketch.working(0);
+    for (int32_t originX : {10, -10}) {
+        SCOPED_TRACE(originX);
+        published.originX = originX;
+        published.originY = 0;
+        std::memset(published.flags, 1, 900);
+        for (size_t i = 0; i < 900; ++i) published.darkMulti[i] = 0.6f;
+        std::memset(work.flags, 0, 900);
+        for (size_t i = 0; i < 900; ++i) work.darkMulti[i] = 0.0f;
+        state->updateTime = T0;  // no time passes: carried multipliers stay as they are
+        ASSERT_TRUE(runLightingPass(state, T0));
+        for (int32_t y = 0; y < 30; ++y) {
+            for (int32_t x = 0; x < 25; ++x) {
+                const bool inside = x - originX >= 0 && x - originX < 30;
+                const size_t i = sketch.index(x, y);
+                ASSERT_EQ(work.flags[i] & 1, inside ? 1 : 0) << x << "," << y;
+                ASSERT_EQ(work.darkMulti[i], inside ? 0.6f : 0.0f) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {
+    markLit();
+    placePlayer(25.5f, 15.5f);
+    LevelBlock& published = sketch.published(0);
+    LevelBlock& work = sketch.working(0);
+    const size_t i = sketch.index(5, 7);
+    published.flags[i] = 1 | 2 | 4;
+    published.rawR[i] = 11;
+    published.rawG[i] = 22;
+    published.rawB[i] = 33;
+    published.darkMulti[i] = 0.25f;
+    published.targetDarkMulti[i] = 0.9f;
+    published.lightList[i].count = 2;
+    published.lightList[i].entries[1].id = 77;
+    published.torchList[i].count = 1;
+    work.flags[i] = 2 | 4;  // stale visibility bits, overwritten by this pass
+    state->updateTime = T0;
+    ASSERT_TRUE(runLightingPass(state, T0));
+    EXPECT_EQ(work.flags[i], 1 | 4) << "seen carried; can/could see from this pass";
+    EXPECT_EQ(work.rawR[i], 11);
+    EXPECT_EQ(work.rawG[i], 22);
+    EXPECT_EQ(work.rawB[i], 33);
+    EXPECT_EQ(work.darkMulti[i], 0.25f);
+    EXPECT_EQ(work.targetDarkMulti[i], (1.0f * 0.94f) * 0.85f);
+    EXPECT_EQ(work.lightList[i].count, 2);
+    EXPECT_EQ(work.lightList[i].entries[1].id, 77);
+    EXPECT_EQ(work.torchList[i].count, 0) << "torch lists are rebuilt every pass";
+
+    // With relightAll the light list starts empty (no lights: it stays empty).
+    state->relightAll = true;
+    ASSERT_TRUE(runLightingPass(state, T0));
+    EXPECT_EQ(work.lightList[i].count, 0);
+    EXPECT_EQ(state->fullRelightScore, 0.0f);
+}
+
+}  // namespace
+}  // namespace lumetra::test

@@ -31,6 +31,11 @@ for preset in "${presets[@]}"; do
   fi
 done
 
+if [[ " ${presets[*]} " == *" mingw32 "* ]] && ! wine --version >/dev/null 2>&1; then
+  echo "NOTE: this machine cannot run 32-bit x86 programs, so lumetra32.dll was built and its"
+  echo "      export table checked, but its tests and golden run under wine were skipped."
+fi
+
 if [ ${#failed[@]} -ne 0 ]; then
   echo "Failed: ${failed[*]}"
   exit 1

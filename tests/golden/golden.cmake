@@ -1,4 +1,4 @@
-# The golden cross-build check: lumetra_golden plays a fixed session through the 43 exports of
+# The golden cross-build check (included by tests/golden/CMakeLists.txt, or by hook.cmake): lumetra_golden plays a fixed session through the 43 exports of
 # the built library (loaded at run time by its exported names, as the JVM does) and hashes every
 # published query result. Every build must give the same hashes:
 #   golden.run          plays the session (twice; both runs must agree) -> golden/result.txt
@@ -13,9 +13,9 @@ set(LUMETRA_GOLDEN_PEERS "" CACHE STRING
     "Result files of other builds (golden/result.txt) that this build's golden results must equal")
 
 add_executable(lumetra_golden
-  golden_main.cpp
-  golden_scenario.cpp
-  library_exports.cpp
+  "${CMAKE_CURRENT_LIST_DIR}/golden_main.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/golden_scenario.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/library_exports.cpp"
   "${PROJECT_SOURCE_DIR}/tests/jni_test_env.cpp")
 target_include_directories(lumetra_golden PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(lumetra_golden PRIVATE lumetra_jni_headers ${CMAKE_DL_LIBS})
@@ -24,8 +24,8 @@ add_dependencies(lumetra_golden lumetra)  # it runs the library, so build it too
 
 set(golden_dir "${PROJECT_BINARY_DIR}/golden")
 set(golden_result "${golden_dir}/result.txt")
-set(golden_expected "${CMAKE_CURRENT_SOURCE_DIR}/expected.txt")
-set(golden_compare "${CMAKE_CURRENT_SOURCE_DIR}/compare.cmake")
+set(golden_expected "${CMAKE_CURRENT_LIST_DIR}/expected.txt")
+set(golden_compare "${CMAKE_CURRENT_LIST_DIR}/compare.cmake")
 file(MAKE_DIRECTORY "${golden_dir}")
 
 set(host_path_prefix "")

@@ -122,7 +122,9 @@ void LightingWorld::addCurtain(int32_t x, int32_t y, int32_t z, int32_t edges, b
     square(x, y, z).objects.push_back(o);
 }
 
-void LightingWorld::touchChunk(int32_t cx, int32_t cy) { marked_.insert({cx, cy}); }
+void LightingWorld::touchChunk(int32_t cx, int32_t cy) {
+    marked_.insert({cx, cy});
+}
 
 void LightingWorld::touchAll() {
     for (const auto& [key, s] : squares_) {
@@ -146,8 +148,12 @@ void LightingWorld::describeChunk(int32_t cx, int32_t cy) {
                                static_cast<jint>(s.blockMask), s.buildingId, s.roomId);
                 for (const SketchObject& o : s.objects) {
                     switch (o.kind) {
-                        case SketchObject::Curtain: api_.squareAddCurtain(o.edges, o.open); break;
-                        case SketchObject::Door: api_.squareAddDoor(o.upEdge, o.open, o.flag); break;
+                        case SketchObject::Curtain:
+                            api_.squareAddCurtain(o.edges, o.open);
+                            break;
+                        case SketchObject::Door:
+                            api_.squareAddDoor(o.upEdge, o.open, o.flag);
+                            break;
                         case SketchObject::Thumpable:
                             api_.squareAddThumpable(o.upEdge, o.open, o.flag, o.ignored);
                             break;
@@ -174,8 +180,8 @@ void LightingWorld::update() {
     describeMarked();
     if (sendPlayer) {
         const PlayerView& p = player;
-        api_.playerSet(p.x, p.y, p.z, p.lookX, p.lookY, p.seeAll, p.seeAllSuppressed,
-                       p.spareFlag, p.slowFade, p.nearFactor, p.nearDistance, p.coneThreshold);
+        api_.playerSet(p.x, p.y, p.z, p.lookX, p.lookY, p.seeAll, p.seeAllSuppressed, p.spareFlag,
+                       p.slowFade, p.nearFactor, p.nearDistance, p.coneThreshold);
     }
     if (sendFrame) {
         const FrameValues& f = frame;
@@ -185,7 +191,9 @@ void LightingWorld::update() {
     api_.stateEndUpdate();
 }
 
-void LightingWorld::light(int64_t time) { api_.DoLightingUpdateNew(time); }
+void LightingWorld::light(int64_t time) {
+    api_.DoLightingUpdateNew(time);
+}
 
 SquareLighting LightingWorld::lighting(int32_t x, int32_t y, int32_t z, jint fill) {
     SquareLighting out{};
@@ -211,7 +219,9 @@ StateSketch::StateSketch(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChun
                          int32_t heightChunks)
     : state(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)) {}
 
-StateSketch::~StateSketch() { destroyState(state); }
+StateSketch::~StateSketch() {
+    destroyState(state);
+}
 
 Chunk* StateSketch::chunkAt(int32_t x, int32_t y) {
     const int32_t cx = x >= 0 ? x / 10 : -((-x + 9) / 10);
@@ -268,7 +278,11 @@ size_t StateSketch::index(int32_t x, int32_t y) const {
            size_t(int64_t(x) - state->originX);
 }
 
-LevelBlock& StateSketch::working(int32_t z) { return state->workingLevels[z]; }
-LevelBlock& StateSketch::published(int32_t z) { return state->publishedLevels[z]; }
+LevelBlock& StateSketch::working(int32_t z) {
+    return state->workingLevels[z];
+}
+LevelBlock& StateSketch::published(int32_t z) {
+    return state->publishedLevels[z];
+}
 
 }  // namespace lumetra::test

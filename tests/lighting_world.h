@@ -102,7 +102,9 @@ struct FrameValues {
 };
 
 /// The blockMask bit of the step toward (dx, dy, dz).
-constexpr uint32_t maskBit(int dx, int dy, int dz) { return 1u << (dx + 3 * dy + 9 * dz + 13); }
+constexpr uint32_t maskBit(int dx, int dy, int dz) {
+    return 1u << (dx + 3 * dy + 9 * dz + 13);
+}
 
 /// A sketched world for one player index, sent through the exports.
 class LightingWorld {
@@ -192,9 +194,15 @@ bool readSquareLighting(TestJni& jni, Api& api, int32_t playerIndex, int32_t x, 
                         int32_t z, SquareLighting& out, jint fill = 0);
 
 /// The bytes of element 1 of getSquareLighting.
-inline int32_t redOf(const SquareLighting& s) { return s[1] & 0xFF; }
-inline int32_t greenOf(const SquareLighting& s) { return (s[1] >> 8) & 0xFF; }
-inline int32_t blueOf(const SquareLighting& s) { return (s[1] >> 16) & 0xFF; }
+inline int32_t redOf(const SquareLighting& s) {
+    return s[1] & 0xFF;
+}
+inline int32_t greenOf(const SquareLighting& s) {
+    return (s[1] >> 8) & 0xFF;
+}
+inline int32_t blueOf(const SquareLighting& s) {
+    return (s[1] >> 16) & 0xFF;
+}
 
 /// A float times 100000.0 in double precision, truncated toward zero (elements 2 and 3).
 int32_t queryScaled(float value);

@@ -21,9 +21,9 @@
 namespace lumetra::test {
 namespace {
 
-constexpr int64_t MS = 1000000;             // one millisecond [ns]
-constexpr int64_t T0 = 10000 * MS;          // a first time stamp well past two seconds
-constexpr float RATE = 0.002f;              // the fixture's darkMultiRate
+constexpr int64_t MS = 1000000;     // one millisecond [ns]
+constexpr int64_t T0 = 10000 * MS;  // a first time stamp well past two seconds
+constexpr float RATE = 0.002f;      // the fixture's darkMultiRate
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -161,8 +161,7 @@ TEST_F(DarknessTest, TorchHitMakesDarkeningTenTimesFasterForTwoSeconds) {
     const float slow = 0.000001f;
     api.configure(slow);
     runPass(hit + 1999 * MS);  // 1.999 s after the hit: still ten times
-    const float d3 =
-        darken(d2, goal, stepOf(1999 * MS, (((slow * 1.5f) * 10.0f) * 0.25f) * 0.8f));
+    const float d3 = darken(d2, goal, stepOf(1999 * MS, (((slow * 1.5f) * 10.0f) * 0.25f) * 0.8f));
     EXPECT_EQ(dark(10, 15), d3);
     runPass(hit + 2000 * MS);  // exactly two seconds: normal again
     const float d4 = darken(d3, goal, stepOf(1 * MS, ((slow * 1.5f) * 0.25f) * 0.8f));
@@ -241,9 +240,9 @@ TEST_F(DarknessTest, FinalColourIsFrameColourTimesHTimesTheMultiplier) {
         bool room;
     };
     const Case cases[] = {
-        {0.6f, 1.0f, 0.9f, 0.5f, 0.2f, false}, {0.6f, 1.0f, 0.9f, 0.5f, 0.2f, true},
-        {1.4f, 1.0f, 1.0f, 0.7f, 0.3f, false}, {0.8f, 0.0f, 0.6f, 0.6f, 0.6f, false},
-        {0.8f, 0.5f, 0.6f, 0.6f, 0.6f, true},  {-0.5f, 1.0f, 1.0f, 1.0f, 1.0f, false},
+        {0.6f, 1.0f, 0.9f, 0.5f, 0.2f, false},  {0.6f, 1.0f, 0.9f, 0.5f, 0.2f, true},
+        {1.4f, 1.0f, 1.0f, 0.7f, 0.3f, false},  {0.8f, 0.0f, 0.6f, 0.6f, 0.6f, false},
+        {0.8f, 0.5f, 0.6f, 0.6f, 0.6f, true},   {-0.5f, 1.0f, 1.0f, 1.0f, 1.0f, false},
         {0.9f, 1.0f, -1.0f, 0.4f, 2.0f, false},
     };
     world.fill(0, 20, 29, 29, 0, 1, 1);  // (20, 25) is in a room, (20, 15) outdoors
@@ -303,8 +302,8 @@ TEST_F(DarknessTest, BlendCountsBrighterNeighboursOfTheSameRoomOnBlendSides) {
     // Column 14 is never seen (target 0); column 15 is visible (target 1).
     world.blend(14, 15, 0, false, false, true, false);  // right neighbour counts: 0.5
     world.blend(14, 18, 0, false, false, true, false);
-    world.fill(15, 18, 15, 18, 0, 0, 4);                // ... unless it is in another room
-    world.blend(14, 21, 0, true, true, false, true);     // no blend bit toward the right
+    world.fill(15, 18, 15, 18, 0, 0, 4);              // ... unless it is in another room
+    world.blend(14, 21, 0, true, true, false, true);  // no blend bit toward the right
     start();
     runPass(T0);
     ASSERT_EQ(api.getTargetDarkMulti(0, 15, 18, 0), 1.0f);
@@ -425,10 +424,9 @@ TEST_F(DarknessStepTest, RawLightIsAddedScaledByTheMultiplier) {
         const uint8_t raw[3] = {200, 100, 0};
         const uint8_t* light[3] = {work.lightR, work.lightG, work.lightB};
         for (int k = 0; k < 3; ++k) {
-            const float colour =
-                (frame[k] * h) * c.cur + (static_cast<float>(raw[k]) / 255.0f) * w;
-            EXPECT_EQ(light[k][at(5, 5)], finalByte(colour)) << "cur " << c.cur << " room "
-                                                             << c.room << " channel " << k;
+            const float colour = (frame[k] * h) * c.cur + (static_cast<float>(raw[k]) / 255.0f) * w;
+            EXPECT_EQ(light[k][at(5, 5)], finalByte(colour))
+                << "cur " << c.cur << " room " << c.room << " channel " << k;
         }
     }
 }

@@ -84,10 +84,9 @@ TEST_F(QueryTest, SquaresInsideThePublishedWindowAnswer) {
 
 TEST_F(QueryTest, SquaresOutsideThePublishedWindowOrOnBadLevelsAnswerNothing) {
     const int32_t positions[][3] = {
-        {19, 25, 0},      {50, 25, 0},      {35, 9, 0},       {35, 40, 0},
-        {19, 9, 0},       {50, 40, 0},      {35, 25, -1},     {35, 25, 8},
-        {35, 25, INT_MIN}, {35, 25, INT_MAX}, {INT_MIN, 25, 0}, {INT_MAX, 25, 0},
-        {35, INT_MIN, 0}, {35, INT_MAX, 0},  {5, 5, 0},
+        {19, 25, 0},      {50, 25, 0},      {35, 9, 0},       {35, 40, 0},       {19, 9, 0},
+        {50, 40, 0},      {35, 25, -1},     {35, 25, 8},      {35, 25, INT_MIN}, {35, 25, INT_MAX},
+        {INT_MIN, 25, 0}, {INT_MAX, 25, 0}, {35, INT_MIN, 0}, {35, INT_MAX, 0},  {5, 5, 0},
     };
     for (const auto& p : positions) expectNothingAt(p[0], p[1], p[2]);
 }
@@ -155,8 +154,7 @@ TEST_F(QueryTest, SquareLightingFillsTheFixedPartFromThePublishedBlock) {
     EXPECT_EQ(s[0], 7);
     EXPECT_EQ(s[1], static_cast<jint>(api.getLightInfo(0, 40, 25, 0, 0) * 255.0f + 0.5f) |
                         static_cast<jint>(api.getLightInfo(0, 40, 25, 0, 1) * 255.0f + 0.5f) << 8 |
-                        static_cast<jint>(api.getLightInfo(0, 40, 25, 0, 2) * 255.0f + 0.5f)
-                            << 16);
+                        static_cast<jint>(api.getLightInfo(0, 40, 25, 0, 2) * 255.0f + 0.5f) << 16);
     EXPECT_EQ(s[2], 93999) << "0.94f times 100000.0 in double precision";
     EXPECT_EQ(s[3], 93999);
     EXPECT_EQ(s[12], 0);
@@ -204,10 +202,10 @@ TEST_F(QueryTest, DarknessElementsAreScaledInDoublePrecisionAndSaturate) {
         jint expected;
     };
     const Case cases[] = {
-        {0.7f, 69999},  {0.94f, 93999},       {0.5f, 50000},        {2.5f, 250000},
-        {-0.5f, -50000}, {0.03f * 0.94f, queryScaled(0.03f * 0.94f)},
-        {NaN, 0},       {INF, INT32_MAX},     {-INF, INT32_MIN},    {3e4f, INT32_MAX},
-        {-3e4f, INT32_MIN},
+        {0.7f, 69999},     {0.94f, 93999},     {0.5f, 50000},
+        {2.5f, 250000},    {-0.5f, -50000},    {0.03f * 0.94f, queryScaled(0.03f * 0.94f)},
+        {NaN, 0},          {INF, INT32_MAX},   {-INF, INT32_MIN},
+        {3e4f, INT32_MAX}, {-3e4f, INT32_MIN},
     };
     for (const Case& c : cases) {
         published.darkMulti[i] = c.value;

@@ -34,9 +34,7 @@ protected:
         world.lightAndUpdate(time);
     }
 
-    float target(int32_t x, int32_t y, int32_t z = 0) {
-        return api.getTargetDarkMulti(0, x, y, z);
-    }
+    float target(int32_t x, int32_t y, int32_t z = 0) { return api.getTargetDarkMulti(0, x, y, z); }
     /// The three flag bits as getSquareLighting reports them.
     int32_t flags(int32_t x, int32_t y, int32_t z = 0) { return world.lighting(x, y, z)[0]; }
 
@@ -270,8 +268,8 @@ TEST_F(VisibilityTest, PlayerWithoutASquareInNewChunksSeesNothing) {
 class TorchBeamTest : public VisibilityTest {
 protected:
     /// Adds the torch and runs two passes: it reaches the state at the first hand-over.
-    void startWithTorch(int32_t id, float x, float y, float z, float dirX, float dirY,
-                        float range, float strength, bool cone, float coneDot, int32_t focus) {
+    void startWithTorch(int32_t id, float x, float y, float z, float dirX, float dirY, float range,
+                        float strength, bool cone, float coneDot, int32_t focus) {
         api.updateTorch(id, x, y, z, dirX, dirY, range, strength, cone, coneDot, focus);
         start();
         runPass();

@@ -77,8 +77,8 @@ void updateSquareDarkness(Square* square, PlayerState* state, const PlayerRecord
 
     const float rate = fadeRate(state, square, player, goal, cur);
     const uint64_t elapsed = uint64_t(state->updateTime) - uint64_t(state->previousUpdateTime);
-    float step = static_cast<float>((static_cast<double>(elapsed) / 1000000.0) *
-                                    static_cast<double>(rate));
+    float step =
+        static_cast<float>((static_cast<double>(elapsed) / 1000000.0) * static_cast<double>(rate));
     if (!(step > 0.0f)) step = 0.0f;
     if (!std::isfinite(cur)) cur = std::isfinite(goal) ? goal : 0.0f;
     if (goal > cur) {

@@ -36,8 +36,8 @@ float normalise(float& x, float& y) {
 }
 
 /// Target darkness of a square the player does not see now.
-float rememberedTarget(const Square* square, const PlayerRecord* player, float scalar0,
-                       bool seen, bool couldSee) {
+float rememberedTarget(const Square* square, const PlayerRecord* player, float scalar0, bool seen,
+                       bool couldSee) {
     float target = 0.0f;
     if (seen) {
         target = couldSee ? scalar0 * 0.94f : scalar0 * 0.5f;
@@ -57,9 +57,8 @@ float rememberedTarget(const Square* square, const PlayerRecord* player, float s
 }
 
 /// Adds the light of one torch to a visible square's target; true when it lit the square.
-bool applyTorch(const Torch* torch, int32_t id, const Square* square, float centreX,
-                float centreY, const PlayerRecord* player, float& target,
-                LightContributionList& torchList) {
+bool applyTorch(const Torch* torch, int32_t id, const Square* square, float centreX, float centreY,
+                const PlayerRecord* player, float& target, LightContributionList& torchList) {
     const float tx = torch->x.load(relaxed);
     const float ty = torch->y.load(relaxed);
     const float tz = torch->z.load(relaxed);

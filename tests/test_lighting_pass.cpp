@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine_fixture.h"
 #include "lighting/lighting_pass.h"
@@ -192,6 +193,40 @@ TEST_F(LightingPassTest, LevelsAboveAShrunkLevelCountKeepTheirPublishedBlocks) {
     EXPECT_TRUE(api.getSeen(0, 15, 15, 2)) << "carried at its world square from the old block";
 }
 
+TEST_F(LightingPassTest, LevelReturningAfterAScrollDoesNotInheritAnotherSquaresValues) {
+    // Window x 10..39 with level 1 in chunk (1, 0); everything seen twice.
+    LightingWorld shifted{jni, api, 1, 1, 0, 3, 3};
+    shifted.fillWindow(0);
+    shifted.fill(10, 0, 19, 9, 1);
+    shifted.player.x = 25.5f;
+    shifted.player.seeAll = true;
+    shifted.update();
+    shifted.lightAndUpdate(T0);
+    shifted.lightAndUpdate(T0 + 1 * MS);
+    ASSERT_TRUE(api.getSeen(1, 15, 5, 1));
+    // Level 1 goes out of use, the window scrolls left to x 0..39, and chunk (0, 0) arrives.
+    for (int32_t x = 10; x < 20; ++x) {
+        for (int32_t y = 0; y < 10; ++y) shifted.remove(x, y, 1);
+    }
+    shifted.player.seeAll = false;
+    shifted.lightAndUpdate(T0 + 2 * MS);
+    api.scrollLeft(1);
+    shifted.windowChunkX = 0;
+    shifted.fill(0, 0, 9, 29, 0);
+    shifted.lightAndUpdate(T0 + 3 * MS);
+    shifted.lightAndUpdate(T0 + 4 * MS);
+    // Chunk (0, 0), now lit, is rebuilt with level 1: behind the player, never seen there.
+    shifted.fill(0, 0, 9, 9, 1);
+    shifted.lightAndUpdate(T0 + 5 * MS);
+    shifted.lightAndUpdate(T0 + 6 * MS);
+    for (const auto& [x, y] : {std::pair{5, 5}, {0, 1}, {9, 9}}) {
+        EXPECT_FALSE(api.getSeen(1, x, y, 1)) << x << "," << y;
+        EXPECT_EQ(api.getTargetDarkMulti(1, x, y, 1), 0.0f) << x << "," << y;
+        EXPECT_EQ(api.getDarkMulti(1, x, y, 1), 0.0f) << x << "," << y;
+    }
+    EXPECT_EQ(takeException(), "");
+}
+
 TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquareOrOnRequest) {
     start();
     runPass(T0);
@@ -362,6 +397,27 @@ TEST_F(PassOnRecordsTest, CarryOverOnlyInsideThePublishedBlockOnEachAxis) {
             }
         }
     }
+}
+
+TEST_F(PassOnRecordsTest, LitSquareOutsideThePublishedBlockStartsAfresh) {
+    // The working block holds another world square's values from an older pass at the same
+    // index: neither its seen bit nor its multiplier may leak into this square.
+    markLit();
+    placePlayer(25.5f, 15.5f);
+    LevelBlock& published = sketch.published(0);
+    LevelBlock& work = sketch.working(0);
+    published.originX = 10;
+    std::memset(work.flags, 1 | 2 | 4, 900);
+    for (size_t i = 0; i < 900; ++i) work.darkMulti[i] = 0.6f;
+    state->updateTime = T0;
+    ASSERT_TRUE(runLightingPass(state, T0));
+    const size_t i = sketch.index(5, 7);
+    EXPECT_EQ(work.flags[i], 4) << "not seen: only could see";
+    EXPECT_EQ(work.targetDarkMulti[i], 0.0f);
+    EXPECT_EQ(work.darkMulti[i], 0.0f) << "takes its target like a square in its first pass";
+    const size_t j = sketch.index(15, 7);
+    EXPECT_EQ(work.flags[j], 4) << "inside: carries the published (zero) seen bit";
+    EXPECT_EQ(work.darkMulti[j], 0.0f);
 }
 
 TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {

@@ -34,8 +34,7 @@ int32_t countLevels(const ChunkMap* map) {
 }
 
 /// The chunk and square at window position (c, r) on level d, or null.
-inline Square* windowSquare(const ChunkMap* map, Chunk*& chunk, int32_t c, int32_t r,
-                            int32_t d) {
+inline Square* windowSquare(const ChunkMap* map, Chunk*& chunk, int32_t c, int32_t r, int32_t d) {
     chunk = map->chunks[size_t(c / CHUNK_SIZE) * map->heightChunks + size_t(r / CHUNK_SIZE)];
     return chunk != nullptr ? squareOf(chunk, c % CHUNK_SIZE, r % CHUNK_SIZE, d) : nullptr;
 }
@@ -50,9 +49,10 @@ int64_t publishedOffset(const PlayerState* state, const LevelBlock& published,
     return py * state->widthSquares + px;
 }
 
-/// First-sweep work for one square before its visibility is decided.
-void carryOver(PlayerState* state, const Chunk* chunk, Square* square, int32_t i,
-               LevelBlock& work, const LevelBlock& published, bool noPlayerSquare) {
+/// First-sweep work for one square before its visibility is decided. Returns whether the
+/// published values were carried over; when they were not, the square starts afresh.
+bool carryOver(PlayerState* state, const Chunk* chunk, Square* square, int32_t i, LevelBlock& work,
+               const LevelBlock& published, bool noPlayerSquare) {
     const int64_t o = chunk->lit ? publishedOffset(state, published, square) : -1;
     if (o >= 0) {
         work.flags[i] = uint8_t((work.flags[i] & ~1u) | (published.flags[o] & 1u));
@@ -62,7 +62,10 @@ void carryOver(PlayerState* state, const Chunk* chunk, Square* square, int32_t i
         work.darkMulti[i] = published.darkMulti[o];
         work.lightList[i] = published.lightList[o];
         work.torchList[i] = published.torchList[o];
-    } else if (!chunk->lit) {
+    } else {
+        // A chunk in its first pass, or a lit chunk on a level the last pass did not cover, whose
+        // published block still stands at an older origin. The working block holds another
+        // world square's values at this index: nothing of them is remembered.
         work.flags[i] = uint8_t(work.flags[i] & ~1u);
     }
     if (noPlayerSquare) {
@@ -78,6 +81,7 @@ void carryOver(PlayerState* state, const Chunk* chunk, Square* square, int32_t i
     }
     if (state->relightAll) work.lightList[i].count = 0;
     work.torchList[i].count = 0;
+    return o >= 0;
 }
 
 void visibilitySweep(PlayerState* state, int32_t levels) {
@@ -97,10 +101,11 @@ void visibilitySweep(PlayerState* state, int32_t levels) {
                 if (square == nullptr) continue;
                 const int32_t i = w * r + c;
                 square->windowIndex = static_cast<uint16_t>(i);
-                carryOver(state, chunk, square, i, work, published, noPlayerSquare);
+                const bool carried =
+                    carryOver(state, chunk, square, i, work, published, noPlayerSquare);
                 updateSquareVisibility(square, state, player);
-                // Squares new to the map take their target at once instead of fading to it.
-                if (!chunk->lit) work.darkMulti[i] = work.targetDarkMulti[i];
+                // Squares new to the results take their target at once instead of fading to it.
+                if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
             }
         }
     }

@@ -13,11 +13,13 @@ struct Light;
 struct PlayerState;
 struct RoomLight;
 
-/// Clears what the last relight lit and applies every room light and light again.
+/// Clears what the last relight lit (raw colours of the chunks it marked; roomLit of the whole
+/// window) and applies every room light and light again.
 void fullRelight(PlayerState* state);
 /// Zeroes raw colours and roomLit of the chunk's squares on the levels in use.
 void clearChunkLight(PlayerState* state, Chunk* chunk);
-/// Sets needsRelight on every chunk under the rectangle.
+/// Sets needsRelight on every chunk under the rectangle (lower bounds rounded down, upper
+/// bounds truncated toward zero: never fewer chunks than the rectangle touches).
 void markChunksDirty(PlayerState* state, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 /// Marks the squares of a room light that is on for this player as roomLit.
 void markRoomLit(const RoomLight* roomLight, PlayerState* state, int64_t x0, int64_t y0, int64_t x1,

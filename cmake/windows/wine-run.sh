@@ -66,6 +66,11 @@ setup() {
   # Exits with 2 when a server already runs for this prefix; either way one runs afterwards.
   # It must not hold the caller's output open, or CTest would wait for it.
   "$LUMETRA_WINESERVER" --persistent=$server_persistence </dev/null >/dev/null 2>&1 || true
+  # The first process of a new server starts wine's services (seconds, at times much longer
+  # on a busy machine): do it here, once, so that it is not charged to a test.
+  if [ "${1:-}" = warm ]; then
+    "$LUMETRA_WINE_BOOT" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+  fi
   flock -u 9
   exec 9>&-
 }
@@ -73,7 +78,7 @@ setup() {
 case "${1:-}" in
   --setup)
     check_32bit
-    setup
+    setup warm
     ;;
   --stop)
     if [ -d "$WINEPREFIX" ]; then

@@ -227,6 +227,36 @@ TEST_F(LightingPassTest, LevelReturningAfterAScrollDoesNotInheritAnotherSquaresV
     EXPECT_EQ(takeException(), "");
 }
 
+TEST_F(LightingPassTest, FirstSweepVisitsRowsFromBothEdgesTowardTheMiddle) {
+    // The line to (17, 29) passes (15, 18) -> (16, 19) -> (16, 20); the line to (16, 20) passes
+    // (16, 18) -> (16, 19) instead. A wall across the diagonal step (15, 18) | (16, 19) blocks
+    // only the first. The line-of-sight cache keeps the first answer for every square a line
+    // passes, so (16, 20) is out of sight exactly when row 29 is visited before row 20. The
+    // same holds mirrored above the player: (17, 1), the wall (15, 12) | (16, 11), and (16, 10)
+    // out of sight when row 1 comes before row 10. Rows go 0 .. 14, then 29 down to 15.
+    world.wall(15, 18, 0, 1, 1);
+    world.wall(15, 12, 0, 1, -1);
+    start();
+    runPass(T0);
+    EXPECT_FALSE(api.getCouldSee(0, 17, 29, 0));
+    EXPECT_FALSE(api.getCouldSee(0, 16, 20, 0)) << "decided by a line to row 29";
+    EXPECT_FALSE(api.getCouldSee(0, 17, 1, 0));
+    EXPECT_FALSE(api.getCouldSee(0, 16, 10, 0)) << "decided by a line to row 0 or 1";
+
+    // Without the squares beyond them (x >= 16, rows 0..9 and 21..29), no earlier line
+    // passes (16, 10) or (16, 20): their own lines decide, and they are clear.
+    for (int32_t x = 16; x < 30; ++x) {
+        for (int32_t y = 0; y < 30; ++y) {
+            if (y < 10 || y > 20) world.remove(x, y, 0);
+        }
+    }
+    world.frame.resetVisibility = true;
+    runPass(T0 + 1 * MS);
+    runPass(T0 + 2 * MS);
+    EXPECT_TRUE(api.getCouldSee(0, 16, 20, 0));
+    EXPECT_TRUE(api.getCouldSee(0, 16, 10, 0));
+}
+
 TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquareOrOnRequest) {
     start();
     runPass(T0);

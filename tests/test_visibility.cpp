@@ -423,6 +423,22 @@ TEST_F(TorchBeamTest, ReachIsTheLowByteOfTheTruncatedRange) {
     EXPECT_EQ(target(20, 15), 1.0f);
 }
 
+TEST_F(TorchBeamTest, NegativeOrNaNStrengthGivesZeroColourBytes) {
+    startWithTorch(5, 20.5f, 15.5f, 0.0f, 1.0f, 0.0f, 5.0f, -0.5f, false, 0.0f, 0);
+    const float add = torchAdd(0.0f, 5.0f, -0.5f);
+    EXPECT_EQ(target(20, 15), 1.0f + add) << "a negative torch darkens, as computed";
+    SquareLighting s = world.lighting(20, 15, 0);
+    ASSERT_EQ(s[12], 1);
+    EXPECT_EQ(s[18], 2 << 24) << "components clamped to 0 before * 255";
+    api.updateTorch(5, 20.5f, 15.5f, 0.0f, 1.0f, 0.0f, 5.0f, NaN, false, 0.0f, 0);
+    runPass();
+    s = world.lighting(20, 15, 0);
+    ASSERT_EQ(s[12], 1);
+    EXPECT_EQ(s[18], 2 << 24);
+    EXPECT_EQ(s[3], 0) << "a NaN target reads as 0";
+    EXPECT_EQ(takeException(), "");
+}
+
 TEST_F(TorchBeamTest, SeeAllSkipsTorches) {
     world.player.seeAll = true;
     startWithTorch(7, 20.5f, 15.5f, 0.0f, 1.0f, 0.0f, 5.0f, 1.0f, false, 0.0f, 0);

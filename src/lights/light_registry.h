@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lights/light.h"
+#include "state/recycle_pool.h"
 
 namespace lumetra {
 
@@ -24,14 +25,6 @@ struct LightRegistry {
     std::vector<RoomLight*> spareRoomLights;
     std::vector<Torch*> torches;
 };
-
-/// Makes room for one more element, so that the append that follows cannot fail after a
-/// record has left its pool. Grows geometrically: reserve(size + 1) alone would reallocate and
-/// copy the whole list on every append.
-template <class T>
-void reserveOneMore(std::vector<T>& list) {
-    if (list.size() == list.capacity()) list.reserve(list.empty() ? 8 : list.size() * 2);
-}
 
 // Registry methods. The boundary checks ids first (findLight / findRoomLight).
 Light* findLight(LightRegistry& reg, int32_t id);

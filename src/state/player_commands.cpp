@@ -18,7 +18,7 @@ UpdateCommand* firstRecorded(PlayerState* state, int32_t type) {
 
 /// Takes a command record and appends it to `recording` as a command of `type`.
 UpdateCommand* appendCommand(PlayerState* state, int32_t type) {
-    state->recording.reserve(state->recording.size() + 1);
+    reserveOneMore(state->recording);
     UpdateCommand* command = takeCommand(state);
     command->type = type;
     state->recording.push_back(command);

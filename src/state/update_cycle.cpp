@@ -84,7 +84,7 @@ void stateEndFrame(float red, float green, float blue, float scalar0, float scal
         if (relightScore > frame->relightScore) frame->relightScore = relightScore;
         if (frame->frameCount < INT32_MAX) frame->frameCount += 1;
     } else {
-        state->recording.reserve(state->recording.size() + 1);
+        reserveOneMore(state->recording);
         frame = takeCommand(state);
         frame->type = EndFrame;
         frame->resetVisibility = resetVisibility;

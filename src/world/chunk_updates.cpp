@@ -39,7 +39,7 @@ void chunkBeginUpdate(int32_t chunkX, int32_t chunkY) {
         ctx.currentChunk = command->chunk;
         return;
     }
-    recording.reserve(recording.size() + 1);
+    reserveOneMore(recording);
     auto* chunk = new Chunk();
     chunk->state = state;
     chunk->map = state->chunkMap;
@@ -81,7 +81,7 @@ void squareSet(bool blendLeft, bool blendUp, bool blendRight, bool blendDown, bo
     Context& ctx = context();
     Square* square = ctx.currentSquare;
     RecyclePool<SquareObject>& pool = ctx.currentState->objectPool;
-    pool.reserve(pool.size() + square->objects.size());
+    reserveMore(pool, square->objects.size());
     square->flags = static_cast<uint8_t>((square->flags & 0xE0) | (blendLeft ? BlendLeft : 0) |
                                          (blendUp ? BlendUp : 0) | (blendRight ? BlendRight : 0) |
                                          (blendDown ? BlendDown : 0) | (linksUp ? LinksUp : 0));
@@ -95,7 +95,7 @@ void squareSet(bool blendLeft, bool blendUp, bool blendRight, bool blendDown, bo
 void squareAddObject(int32_t type, uint16_t flags) {
     Context& ctx = context();
     Square* square = ctx.currentSquare;
-    square->objects.reserve(square->objects.size() + 1);
+    reserveOneMore(square->objects);
     SquareObject* object = takeFromPool(ctx.currentState->objectPool);
     if (object == nullptr) object = new SquareObject();
     object->square = square;

@@ -133,6 +133,9 @@ void destroyState(PlayerState* state) {
 
 void recreateState(PlayerState* state, int32_t playerIndex, int32_t chunkMinX,
                    int32_t chunkMinY, int32_t widthChunks, int32_t heightChunks) {
+    // The state is Ready or Unstarted: this acquire orders the lighting thread's last pass on it
+    // (which ended with the release store of resultsReady) before everything freed here.
+    (void)state->resultsReady.load(std::memory_order_acquire);
     WindowStorage storage = allocateWindow(state, chunkMinX, chunkMinY, widthChunks, heightChunks);
     state->started.store(false, std::memory_order_release);
     releaseContents(state);

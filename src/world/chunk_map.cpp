@@ -135,19 +135,4 @@ void resetOrigin(ChunkMap* map, int32_t minChunkX, int32_t minChunkY) {
     map->dirty = 1;
 }
 
-Square* squareAtWindow(const PlayerState* state, int32_t wx, int32_t wy, int32_t z) {
-    Chunk* chunk = chunkSlotAt(state->chunkMap, wx / CHUNK_SIZE, wy / CHUNK_SIZE);
-    if (chunk == nullptr) return nullptr;
-    return squareOf(chunk, wx % CHUNK_SIZE, wy % CHUNK_SIZE, z);
-}
-
-Square* squareAt(const PlayerState* state, int32_t x, int32_t y, int32_t z) {
-    const int64_t wx = int64_t(x) - state->originX;
-    const int64_t wy = int64_t(y) - state->originY;
-    if (wx < 0 || wx >= state->widthSquares || wy < 0 || wy >= state->heightSquares) {
-        return nullptr;
-    }
-    return squareAtWindow(state, int32_t(wx), int32_t(wy), z);
-}
-
 }  // namespace lumetra

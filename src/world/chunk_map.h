@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "state/player_state.h"
 #include "world/chunk.h"
 
 namespace lumetra {
@@ -48,8 +49,21 @@ void scrollDown(ChunkMap* map);
 void resetOrigin(ChunkMap* map, int32_t minChunkX, int32_t minChunkY);
 
 /// The square at window position (wx, wy) on level z; the caller keeps wx, wy inside the window.
-Square* squareAtWindow(const PlayerState* state, int32_t wx, int32_t wy, int32_t z);
+/// (Inline: every step of every line walk looks squares up.)
+inline Square* squareAtWindow(const PlayerState* state, int32_t wx, int32_t wy, int32_t z) {
+    Chunk* chunk = chunkSlotAt(state->chunkMap, wx / CHUNK_SIZE, wy / CHUNK_SIZE);
+    if (chunk == nullptr) return nullptr;
+    return squareOf(chunk, wx % CHUNK_SIZE, wy % CHUNK_SIZE, z);
+}
+
 /// The square at world (x, y, z), or null outside the window, on a bad level or where absent.
-Square* squareAt(const PlayerState* state, int32_t x, int32_t y, int32_t z);
+inline Square* squareAt(const PlayerState* state, int32_t x, int32_t y, int32_t z) {
+    const int64_t wx = int64_t(x) - state->originX;
+    const int64_t wy = int64_t(y) - state->originY;
+    if (wx < 0 || wx >= state->widthSquares || wy < 0 || wy >= state->heightSquares) {
+        return nullptr;
+    }
+    return squareAtWindow(state, int32_t(wx), int32_t(wy), z);
+}
 
 }  // namespace lumetra

@@ -1,4 +1,4 @@
-# The golden cross-build check (included by tests/golden/CMakeLists.txt, or by hook.cmake): lumetra_golden plays a fixed session through the 43 exports of
+# The golden cross-build check (included by tests/golden/CMakeLists.txt): lumetra_golden plays a fixed session through the 43 exports of
 # the built library (loaded at run time by its exported names, as the JVM does) and hashes every
 # published query result. Every build must give the same hashes:
 #   golden.run          plays the session (twice; both runs must agree) -> golden/result.txt

@@ -142,6 +142,16 @@ TEST_F(DarknessTest, TimeStepIsElapsedNanosecondsInDoublePrecision) {
     EXPECT_EQ(dark(10, 15), stepOf(elapsed, rate));
 }
 
+TEST_F(DarknessTest, TimeGoingBackwardsIsAHugeUnsignedStep) {
+    start();
+    world.player.lookX = -1.0f;
+    runPass(T0);
+    ASSERT_EQ(dark(20, 15), 1.0f);
+    runPass(T0 - 1 * MS);  // 2^64 - 10^6 ns later, as an unsigned difference
+    EXPECT_EQ(dark(20, 15), (1.0f * 0.94f) * 0.85f);
+    EXPECT_EQ(dark(10, 15), 1.0f);
+}
+
 TEST_F(DarknessTest, TorchHitMakesDarkeningTenTimesFasterForTwoSeconds) {
     api.updateTorch(8, 20.5f, 15.5f, 0.0f, 1.0f, 0.0f, 5.0f, 0.1f, false, 0.0f, 0);
     world.player.lookX = -1.0f;

@@ -17,7 +17,9 @@
 //     world.update();        // publishes pass 2
 //
 // Settings changed before an update reach the next light(); results read after an update are
-// those of the light() before it.
+// those of the light() before it. Lights, room lights and torches of the registry reach the
+// state at a hand-over, so never at the first update (which only starts the state): a light
+// added before that update shows from the second pass on.
 #pragma once
 
 #include <jni.h>

@@ -1,0 +1,173 @@
+// The lighting thread's cost per pass on town scenes:
+//   steady    one player, no relight; the player stands still (the line-of-sight cache is
+//             kept) or steps to another square every pass (the cache is cleared every pass)
+//   relight   the same worlds with a full relight every pass, 10, 50 or 200 point lights
+//             (radii 3..15) and 30 room lights
+//   walk      a player walking one square per pass along a street, five chunks one way and
+//             back; every tenth pass follows a chunk border, with a scroll and the entering
+//             column rebuilt
+//   players4  four players whose windows overlap, lit in one run of the lighting thread
+//
+// Each iteration is one run of the lighting thread (the replay, then the pass, of every state
+// that is due), timed; the main thread's frame that follows (playerSet, stateEndFrame, the
+// hand-over) is not. Counters: ms_per_pass (replay + pass), replay_ms, ns_per_square (per
+// square present on the levels in use), squares, and for steady the memory a state holds.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "benchmarks.h"
+#include "scene.h"
+#include "state/player_state.h"
+
+namespace lumetra::bench {
+namespace {
+
+struct PassTotals {
+    double replay = 0.0;
+    double pass = 0.0;
+    int64_t runs = 0;
+
+    void add(const LightingTimes& t) {
+        replay += t.replay;
+        pass += t.pass;
+        ++runs;
+    }
+};
+
+void reportPasses(benchmark::State& bs, const Scene& scene, const PassTotals& totals) {
+    if (totals.runs == 0) return;
+    const double perRun = (totals.replay + totals.pass) / double(totals.runs);
+    const int64_t squares = scene.presentSquares();
+    bs.counters["ms_per_pass"] = perRun * 1e3;
+    bs.counters["replay_ms"] = totals.replay / double(totals.runs) * 1e3;
+    bs.counters["ns_per_square"] = squares > 0 ? perRun / double(squares) * 1e9 : 0.0;
+    bs.counters["squares"] = double(squares);
+}
+
+void reportMemory(benchmark::State& bs, const Scene& scene) {
+    const StateMemory m = scene.memory(0);
+    bs.counters["state_MB"] = double(m.total()) / 1e6;
+    bs.counters["levels_MB"] = double(m.levels) / 1e6;
+    bs.counters["world_MB"] = double(m.world) / 1e6;
+    bs.counters["KB_per_window_square"] = double(m.total()) / double(scene.windowSquares()) / 1e3;
+}
+
+}  // namespace
+
+void steady(benchmark::State& bs) {
+    const int32_t window = int32_t(bs.range(0)), levels = int32_t(bs.range(1));
+    const bool moving = bs.range(2) != 0;
+    Scene& scene = Scene::use({window, levels, 1}, {50, 30});
+    const Viewer home = scene.viewer[0];
+    PassTotals totals;
+    for (auto _ : bs) {
+        const LightingTimes t = scene.light();
+        bs.SetIterationTime(t.replay + t.pass);
+        totals.add(t);
+        // Moving: one square along the street and back, so every pass starts a new cache.
+        if (moving) scene.viewer[0].y = home.y + float(totals.runs & 1);
+        scene.frameAll();
+    }
+    scene.viewer[0] = home;
+    reportPasses(bs, scene, totals);
+    reportMemory(bs, scene);
+}
+
+/// relight/window:W/levels:L/lights:N
+void relight(benchmark::State& bs) {
+    const int32_t window = int32_t(bs.range(0)), levels = int32_t(bs.range(1));
+    const int32_t lights = int32_t(bs.range(2));
+    Scene& scene = Scene::use({window, levels, 1}, {lights, 30});
+    scene.frameAll(true);  // the frame already handed over asked for no relight: replace it
+    scene.light();
+    scene.frameAll(true);
+    PassTotals totals;
+    for (auto _ : bs) {
+        const LightingTimes t = scene.light();
+        bs.SetIterationTime(t.replay + t.pass);
+        totals.add(t);
+        scene.frameAll(true);
+    }
+    reportPasses(bs, scene, totals);
+}
+
+/// walk/window:W/levels:L. One iteration is ten passes, one chunk of walking, so every
+/// iteration crosses one chunk border.
+void walk(benchmark::State& bs) {
+    const int32_t window = int32_t(bs.range(0)), levels = int32_t(bs.range(1));
+    Scene& scene = Scene::use({window, levels, 1, Town::Style::Town, 1}, {50, 30});
+    Viewer& v = scene.viewer[0];
+    // Along the street that runs on the north side of the middle lot row.
+    v.y = float(floorDiv(int32_t(v.y), Town::LOT) * Town::LOT + 1) + 0.5f;
+    v.lookX = scene.walkDirection;
+    v.lookY = 0.0f;
+    PassTotals totals, border;
+    bool crossed = false;
+    for (auto _ : bs) {
+        double iteration = 0.0;
+        for (int step = 0; step < 10; ++step) {
+            const LightingTimes t = scene.light();
+            iteration += t.replay + t.pass;
+            totals.add(t);
+            if (crossed) border.add(t);
+
+            const int32_t before = floorDiv(int32_t(v.x), 10);
+            v.x += scene.walkDirection;
+            const int32_t after = floorDiv(int32_t(v.x), 10);
+            scene.open(0);
+            crossed = after != before;
+            if (crossed) {
+                // Keep the player's chunk in the middle of the window: scroll, then rebuild
+                // the column that enters.
+                int32_t entering;
+                if (after > before) {
+                    scene.api.scrollRight(0);
+                    entering = ++scene.originX[0] + window - 1;
+                } else {
+                    scene.api.scrollLeft(0);
+                    entering = --scene.originX[0];
+                }
+                for (int32_t cy = scene.originY[0]; cy < scene.originY[0] + window; ++cy) {
+                    scene.describeChunk(entering, cy);
+                }
+            }
+            // Five chunks one way, then back: the lights stay around the walk.
+            if (++scene.walked == 50) {
+                scene.walked = 0;
+                scene.walkDirection = -scene.walkDirection;
+                v.lookX = scene.walkDirection;
+            }
+            scene.close(0);
+        }
+        bs.SetIterationTime(iteration);
+    }
+    reportPasses(bs, scene, totals);
+    bs.counters["pass_ms"] = totals.runs ? totals.pass / double(totals.runs) * 1e3 : 0.0;
+    if (border.runs > 0) {
+        bs.counters["border_ms"] = (border.replay + border.pass) / double(border.runs) * 1e3;
+        bs.counters["border_replay_ms"] = border.replay / double(border.runs) * 1e3;
+    }
+}
+
+/// players4/window:W/moving:M (4 levels in use)
+void players4(benchmark::State& bs) {
+    const int32_t window = int32_t(bs.range(0));
+    const bool moving = bs.range(1) != 0;
+    Scene& scene = Scene::use({window, 4, 4}, {50, 30});
+    Viewer home[4];
+    for (int p = 0; p < 4; ++p) home[p] = scene.viewer[p];
+    PassTotals totals;
+    for (auto _ : bs) {
+        const LightingTimes t = scene.light();
+        bs.SetIterationTime(t.replay + t.pass);
+        totals.add(t);
+        for (int p = 0; moving && p < 4; ++p)
+            scene.viewer[p].y = home[p].y + float(totals.runs & 1);
+        scene.frameAll();
+    }
+    for (int p = 0; p < 4; ++p) scene.viewer[p] = home[p];
+    reportPasses(bs, scene, totals);
+}
+
+}  // namespace lumetra::bench

@@ -284,7 +284,7 @@ TEST_F(ChunkMapTest, SquareAtFindsSquaresOnlyInsideTheWindowAndOnLevelsZeroToSev
     EXPECT_EQ(squareAtWindow(state.get(), 10, 0, 0), nullptr);
 }
 
-// D16: map origins at the ends of the int range: lookups and placement compare in 64 bits, and
+// Map origins at the ends of the int range: lookups and placement compare in 64 bits, and
 // scrolls past the end wrap instead of overflowing (UBSan checks the arithmetic).
 TEST_F(ChunkMapTest, OriginsAtTheEndsOfTheIntRangeNeitherOverflowNorMatchWrongly) {
     makeState(INT_MAX, INT_MIN, 3, 2);

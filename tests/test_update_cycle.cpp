@@ -188,7 +188,7 @@ TEST_F(UpdateCycleTest, TheSameSizeKeepsTheStateItsOriginAndItsResults) {
     EXPECT_EQ(api.stateUpdateCounter(0), 1);
 }
 
-// D10 and the re-creation rule: a new size gives a fresh, unstarted state in the same record,
+// Re-creation: a new size gives a fresh, unstarted state in the same record,
 // so a lighting thread that still holds the pointer never reads freed memory.
 TEST_F(UpdateCycleTest, ANewSizeReCreatesTheStateInPlaceUnstarted) {
     api.addLight(1, 5, 5, 0, 3, 1, 1, 1, 0, true);
@@ -228,7 +228,7 @@ TEST_F(UpdateCycleTest, ANewSizeReCreatesTheStateInPlaceUnstarted) {
     EXPECT_TRUE(state->squarePool.empty());
     EXPECT_TRUE(state->playerPool.empty());
     EXPECT_EQ(state->fullRelightScore, 100.0f);
-    // D4: the light must reach the new state at its first synchronisation.
+    // The light must reach the new state at its first synchronisation.
     EXPECT_EQ(findLight(context().registry, 1)->inState[0].load(), 0);
     api.stateEndUpdate();
 
@@ -478,7 +478,7 @@ TEST_F(UpdateCycleTest, DestroyEmptiesSlotsCursorsAndTheRegistry) {
     expectNothingThrown();
 }
 
-// D1: ending an update closes an open square and an open chunk, so nothing can be written into
+// Ending an update closes an open square and an open chunk, so nothing can be written into
 // a chunk that has gone to the lighting thread.
 TEST_F(UpdateCycleTest, StateEndUpdateClosesAnOpenSquareAndChunk) {
     startPlayer(0);
@@ -509,7 +509,7 @@ TEST_F(UpdateCycleTest, StateEndUpdateClosesAnOpenSquareAndChunk) {
     EXPECT_EQ(squareOf(state->replay[0]->chunk, 2, 2, 0), open);
 }
 
-// D17: a state destroyed with commands that were never replayed frees their chunks with the
+// A state destroyed with commands that were never replayed frees their chunks with the
 // squares and objects in them (checked for leaks by the AddressSanitizer build), whether by
 // destroy or by re-creation.
 TEST_F(UpdateCycleTest, DestroyingAStateFreesUnreplayedChunksSquaresAndObjects) {
@@ -590,7 +590,7 @@ TEST_F(UpdateCycleTest, AMainAndALightingThreadRunTheCycleTogether) {
             api.stateEndUpdate();
             if (spins % 5 == 0) api.scrollRight(0);
         }
-        // Player 1 is re-created whenever it is not Pending: Unstarted or Ready (D10).
+        // Player 1 is re-created whenever it is not Pending: Unstarted or Ready.
         PlayerState* one = stateOf(1);
         const bool pending = one != nullptr && one->started.load() && !one->resultsReady.load();
         if (!pending) {

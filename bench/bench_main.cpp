@@ -15,7 +15,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "benchmarks.h"
@@ -122,11 +121,11 @@ private:
     std::string markdown() const {
         std::ostringstream out;
         out << "## lumetra benchmarks\n\n"
-            << cpus_ << " CPU cores (" << std::thread::hardware_concurrency()
-            << " hardware threads) at " << formatValue(mhz_)
-            << " MHz. Times are the CPU time of the benchmark's thread (the main thread and the\n"
-            << "lighting thread take turns on it); ms, us and ns are per pass, chunk, hand-over,\n"
-            << "query or square as the column says.\n";
+            << cpus_ << " CPUs at " << formatValue(mhz_) << " MHz. Times are the CPU time of the\n"
+            << "benchmark's thread (the main thread's and the lighting thread's work take turns "
+               "on\n"
+            << "it); ms, us and ns are per pass, chunk, hand-over, query or square as the column\n"
+            << "says. See bench/README.md for the scenes and counters.\n";
         for (const Family& f : families_) {
             out << "\n### " << f.name << "\n\n| arguments |";
             for (const std::string& c : f.columns) out << ' ' << c << " |";

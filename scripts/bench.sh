@@ -61,6 +61,8 @@ cmake --build --preset release --target lumetra_bench -j "$jobs"
 
 out=build/release
 min_time=${LUMETRA_BENCH_MIN_TIME:-0.1}
+load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo '?'; }
+load_start=$(load)
 echo "Running the benchmarks on $(nproc 2>/dev/null || echo '?') cores (a minute or two);"
 echo "the full report goes to $out/bench-console.txt."
 "$out/bench/lumetra_bench" \
@@ -68,6 +70,11 @@ echo "the full report goes to $out/bench-console.txt."
   --benchmark_out="$out/bench-results.json" --benchmark_out_format=json \
   --lumetra_table="$out/bench-results.md" \
   "$@" > "$out/bench-console.txt"
+{
+  echo
+  echo "Commit $(git rev-parse --short HEAD 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC'),"
+  echo "load average $load_start at the start of the run, $(load) at its end."
+} >> "$out/bench-results.md"
 echo
 cat "$out/bench-results.md"
 echo

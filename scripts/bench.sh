@@ -69,7 +69,11 @@ echo "the full report goes to $out/bench-console.txt."
   --benchmark_min_time="$min_time" \
   --benchmark_out="$out/bench-results.json" --benchmark_out_format=json \
   --lumetra_table="$out/bench-results.md" \
-  "$@" > "$out/bench-console.txt"
+  "$@" > "$out/bench-console.txt" 2>&1 || {
+  tail -n 30 "$out/bench-console.txt"
+  echo "lumetra_bench failed; the full report is in $out/bench-console.txt"
+  exit 1
+}
 {
   echo
   echo "Commit $(git rev-parse --short HEAD 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC'),"

@@ -131,6 +131,44 @@ void synchroniseLights(LightRegistry& reg, PlayerState* state) {
     syncTorches(reg, state, i);
 }
 
+void reserveSynchronisation(LightRegistry& reg, PlayerState* state,
+                            const std::vector<UpdateCommand*>& handed, UpdateCommand* spare) {
+    const int i = state->playerIndex;
+    // Upper bounds of what the five passes add, counted the way they decide.
+    size_t toAdd = 0, expiring = 0, toRemove = 0;
+    for (const Light* light : reg.lights) {
+        if (light->inState[i].load(relaxed) == 0) ++toAdd;
+        if (light->startLife > 0 && light->life.load(relaxed) <= 0 && light->active) ++expiring;
+    }
+    for (const Light* light : reg.retiredLights) {
+        if (light->inState[i].load(relaxed) != 0) ++toRemove;
+    }
+    toRemove += expiring;  // an expiring light is retired and then queued for removal
+    size_t roomsToAdd = 0, torchesToAdd = 0;
+    for (const RoomLight* roomLight : reg.roomLights) {
+        if (roomLight->inState[i] == 0) ++roomsToAdd;
+    }
+    for (const Torch* torch : reg.torches) {
+        if (torch->id.load(relaxed) != 0 && torch->inState[i] == 0) ++torchesToAdd;
+    }
+    UpdateCommand* changes = spare;
+    for (UpdateCommand* command : handed) {
+        if (command->type == LightChanges) {
+            changes = command;
+            break;
+        }
+    }
+    if (toAdd + toRemove > 0) {
+        reserveMore(changes->lightsToAdd, toAdd);
+        reserveMore(changes->lightsToRemove, toRemove);
+    }
+    reserveMore(reg.retiredLights, expiring);
+    reserveMore(reg.spareLights, reg.retiredLights.size() + expiring);
+    reserveMore(state->stateRoomLights, roomsToAdd);
+    reserveMore(reg.spareRoomLights, reg.retiredRoomLights.size());
+    reserveMore(state->stateTorches, torchesToAdd);
+}
+
 UpdateCommand* findOrCreateLightChanges(PlayerState* state) {
     for (UpdateCommand* command : state->replay) {
         if (command->type == LightChanges) return command;

@@ -28,8 +28,28 @@ bool hasRecorded(const PlayerState* state, int32_t type) {
     return false;
 }
 
+/// Allocates, before anything changes, all the storage a hand-over uses: room in the pools for
+/// what comes back, in `recording` (the next `replay`) for a LightChanges command, a record to
+/// make it from, and room in every list the light synchronisation grows. After this handOver
+/// allocates nothing, so running out of memory fails the call with the state as it was instead
+/// of leaving a hand-over half done (lists swapped, results still marked ready).
+void reserveHandOver(PlayerState* state) {
+    reserveMore(state->commandPool, state->returnedCommands.size() + 1);
+    reserveMore(state->squarePool, state->returnedSquares.size());
+    reserveMore(state->playerPool, state->returnedPlayers.size());
+    reserveOneMore(state->recording);
+    if (state->commandPool.empty() && state->returnedCommands.empty()) {
+        state->commandPool.push_back(new UpdateCommand());  // room reserved above
+    }
+    // takeCommand pops the last record of commandPool once returnedCommands is appended to it.
+    UpdateCommand* spare = state->returnedCommands.empty() ? state->commandPool.back()
+                                                           : state->returnedCommands.back();
+    reserveSynchronisation(context().registry, state, state->recording, spare);
+}
+
 /// Results of a finished pass go to the main thread; the new commands go to the lighting
-/// thread. Every write here happens before the release store of resultsReady.
+/// thread. Every write here happens before the release store of resultsReady. Nothing here
+/// allocates: reserveHandOver has made room for all of it.
 void handOver(PlayerState* state) {
     std::swap(state->recording, state->replay);
     appendPool(state->commandPool, state->returnedCommands);
@@ -111,16 +131,20 @@ void stateEndFrame(float red, float green, float blue, float scalar0, float scal
 void stateEndUpdate() {
     Context& ctx = context();
     PlayerState* state = ctx.currentState;
+    const bool started = state->started.load(std::memory_order_acquire);
+    const bool ready = started && state->resultsReady.load(std::memory_order_acquire);
+    // The only step that can fail (out of memory) comes first: a failed call changes nothing.
+    if (ready) reserveHandOver(state);
     // A chunk or square left open would otherwise be written after its command went to the
     // lighting thread.
     ctx.currentSquare = nullptr;
     ctx.currentChunk = nullptr;
-    if (!state->started.load(std::memory_order_acquire)) {
+    if (!started) {
         if (hasRecorded(state, SetPlayer)) {
             std::swap(state->recording, state->replay);
             state->started.store(true, std::memory_order_release);
         }
-    } else if (state->resultsReady.load(std::memory_order_acquire)) {
+    } else if (ready) {
         handOver(state);
     }
     ctx.currentState = nullptr;

@@ -149,7 +149,9 @@ protected:
 
     void expectNoException(const char* call) {
         const std::string e = takeException();
-        if (!e.empty()) ADD_FAILURE() << call << " threw " << e << where();
+        if (!e.empty()) {
+            ADD_FAILURE() << call << " threw " << e << where();
+        }
     }
 
     Rng rng_{0};
@@ -496,7 +498,9 @@ void StressTest::checkPublished(int32_t p, bool whole) {
                                          rng_.range(y0, y1 - 1), rng_.range(-1, 8), kGameDarkRange);
         }
     }
-    if (!failure.empty()) ADD_FAILURE() << failure << where();
+    if (!failure.empty()) {
+        ADD_FAILURE() << failure << where();
+    }
 }
 
 void StressTest::expectEveryPlayerStillPublishes() {

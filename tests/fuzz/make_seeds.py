@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of tests/fuzz/corpus/ (the other seeds there were found by the
+fuzzer and minimised). Each seed is a short game session in the harness's input format (see
+fuzz_native.cpp): an operation byte followed by its arguments.
+
+    python3 tests/fuzz/make_seeds.py tests/fuzz/corpus
+"""
+import os
+import struct
+import sys
+
+# Operation numbers of fuzz_native.cpp.
+LIGHT, STATE_BEGIN, END_FRAME, STATE_END, CONFIGURE = 0, 2, 3, 4, 6
+SCROLL_RIGHT, TELEPORT, PLAYER_SET = 9, 12, 13
+ADD_TEMP_LIGHT, REMOVE_LIGHT, SET_LIGHT_ACTIVE, SET_LIGHT_COLOR = 34, 35, 36, 37
+REMOVE_ROOM_LIGHT, SET_ROOM_ACTIVE, TORCH, REMOVE_TORCH = 39, 40, 41, 42
+HAND_OVER, FILL_CHUNK, FRAME, LIGHT_PUBLISH, CHECK, NEAR_LIGHT, NEAR_ROOM = 43, 45, 47, 48, 49, 50, 51
+
+# Indices into the harness's tables of extreme values.
+INT_MIN, INT_MAX = 0, 1
+NAN, INF, NEG_INF, FLT_MAX = 0, 2, 3, 10
+
+
+def small(v):
+    """An integer in -128..127."""
+    return bytes([1, v & 0xFF])
+
+
+def raw(v):
+    return bytes([3]) + struct.pack("<i", v)
+
+
+def extreme(index):
+    return bytes([0, index])
+
+
+def fsmall(quarters):
+    """A float in quarters: fsmall(22) is 5.5."""
+    return bytes([1, quarters & 0xFF])
+
+
+def fextreme(index):
+    return bytes([0, index])
+
+
+def fraw(v):
+    return bytes([3]) + struct.pack("<f", v)
+
+
+def time_ms(ms):
+    return bytes([0, ms])
+
+
+def frame(player, x_quarters, y_quarters):
+    return bytes([FRAME, player]) + fsmall(x_quarters) + fsmall(y_quarters)
+
+
+def fill(player, cx, cy, levels=0x01, pattern=0x2F, building=0, room=-1):
+    return bytes([FILL_CHUNK, player]) + small(cx) + small(cy) + bytes([levels, pattern]) + \
+        small(building) + small(room)
+
+
+def light_publish(ms=16):
+    return bytes([LIGHT_PUBLISH]) + time_ms(ms)
+
+
+def near_light(light_id, x, y, z, radius):
+    return bytes([NEAR_LIGHT]) + light_id + bytes([x & 0xFF, y & 0xFF]) + z + radius
+
+
+def near_room(room_id, x, y, w, h, room=small(0), z=0):
+    return bytes([NEAR_ROOM]) + room_id + bytes([x & 0xFF, y & 0xFF]) + w + h + room + bytes([z])
+
+
+def torch(torch_id, x, y, rng, strength, focus):
+    return bytes([TORCH]) + torch_id + x + y + fsmall(0) + fsmall(4) + fsmall(0) + rng + \
+        strength + bytes([1]) + fsmall(-2) + focus
+
+
+def session():
+    """A small lit world: a player, two chunks, a light, a room light, a torch, frames."""
+    s = frame(0, 22, 22) + fill(0, 0, 0) + fill(0, 1, 0, pattern=0x6F, room=1)
+    s += near_light(small(1), 5, 5, small(0), small(6))
+    s += near_room(small(2), 2, 2, small(3), small(3), room=small(1))
+    s += torch(small(3), fsmall(24), fsmall(20), fsmall(24), fsmall(2), small(2))
+    s += light_publish() + light_publish() + bytes([CHECK, 0])
+    s += frame(0, 26, 22) + light_publish() + bytes([CHECK, 0])
+    return s
+
+
+def hostile_lights():
+    """A lit world, then lights of extreme radius, level and colour."""
+    s = frame(1, 10, 10) + fill(1, 0, 0, levels=0x03) + fill(1, 1, 1, levels=0x81)
+    s += near_light(small(7), 3, 3, small(0), extreme(INT_MAX))
+    s += near_light(small(8), -100, 4, extreme(INT_MIN), small(10))
+    s += near_light(small(9), 4, -100, small(9), small(11))
+    s += bytes([SET_LIGHT_COLOR]) + small(7) + fextreme(NAN) + fextreme(INF) + fextreme(NEG_INF)
+    s += bytes([ADD_TEMP_LIGHT]) + small(10) + small(5) + small(5) + small(0) + raw(1 << 24) + \
+        fextreme(FLT_MAX) + fsmall(4) + fsmall(-4) + small(3)
+    s += near_room(small(4), -3, -3, extreme(INT_MAX), extreme(INT_MAX))
+    s += light_publish() + light_publish() + light_publish() + bytes([CHECK, 1])
+    return s
+
+
+def hostile_frame():
+    """Frame values, player values and times of every extreme kind."""
+    s = frame(2, 8, 8) + fill(2, 0, 0)
+    s += bytes([STATE_BEGIN, 2]) + small(0) + small(0) + bytes([0x05])  # 2 x 2, as created
+    s += bytes([END_FRAME]) + fextreme(NAN) + fextreme(INF) + fextreme(NEG_INF) + \
+        fextreme(NAN) + fextreme(FLT_MAX) + fraw(0.0) + fextreme(NAN) + bytes([0x80]) + \
+        fextreme(INF)
+    s += bytes([PLAYER_SET]) + fextreme(NAN) + fsmall(8) + fextreme(INF) + fextreme(NAN) + \
+        fsmall(0) + bytes([0, 0, 2, 0xFF]) + fextreme(NAN) + fextreme(INF) + fextreme(NAN)
+    s += bytes([STATE_END])
+    s += bytes([CONFIGURE]) + fextreme(INF)
+    s += bytes([LIGHT, 2, 1]) + bytes([LIGHT, 2, 0]) + bytes([LIGHT, 3]) + b"\xff" * 8
+    s += bytes([HAND_OVER, 2]) + light_publish() + bytes([CHECK, 2])
+    return s
+
+
+def moving_window():
+    """Scrolls, a teleport far away and a window of the largest size."""
+    s = frame(3, 6, 6) + fill(3, 0, 0) + fill(3, 1, 0)
+    s += bytes([SCROLL_RIGHT, 3]) + bytes([TELEPORT, 3]) + extreme(INT_MAX) + extreme(INT_MIN)
+    s += light_publish() + bytes([CHECK, 3])
+    s += bytes([STATE_BEGIN, 0]) + small(-1) + small(-1) + bytes([0xFF])  # 655 x 1
+    s += bytes([PLAYER_SET]) + fsmall(-2) + fsmall(-2) + fsmall(0) + fsmall(4) + fsmall(0) + \
+        bytes([0, 0, 0, 0]) + fsmall(2) + fsmall(8) + fsmall(0)
+    s += bytes([STATE_END]) + fill(0, -1, -1, levels=0xFF) + fill(0, 653, -1)
+    s += near_light(small(5), -5, -5, small(3), small(30))
+    s += light_publish() + light_publish() + bytes([CHECK, 0])
+    return s
+
+
+def churn():
+    """Lights, room lights and torches come and go while two players hold them; one player is
+    re-created for another size."""
+    s = frame(0, 22, 22) + frame(1, 30, 10) + fill(0, 0, 0) + fill(1, 1, 0, room=2)
+    s += near_light(small(1), 5, 5, small(0), small(6)) + near_light(small(2), 12, 4, small(0), small(3))
+    s += near_room(small(3), 2, 2, small(4), small(4), room=small(2))
+    s += torch(small(4), fsmall(24), fsmall(20), fsmall(24), fsmall(2), small(5))
+    s += light_publish() + light_publish()
+    s += bytes([REMOVE_LIGHT]) + small(1) + bytes([SET_LIGHT_ACTIVE]) + small(2) + bytes([0])
+    s += bytes([REMOVE_ROOM_LIGHT]) + small(3) + bytes([REMOVE_TORCH]) + small(4)
+    s += light_publish() + bytes([CHECK, 0])
+    s += bytes([STATE_BEGIN, 1]) + small(0) + small(0) + bytes([0x00])  # 1 x 1: re-created
+    s += bytes([STATE_END]) + frame(1, 4, 4) + fill(1, 0, 0)
+    s += light_publish() + light_publish() + bytes([CHECK, 1])
+    return s
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
+    os.makedirs(out, exist_ok=True)
+    for name, data in [("session", session()), ("hostile-lights", hostile_lights()),
+                       ("hostile-frame", hostile_frame()), ("moving-window", moving_window()),
+                       ("churn", churn())]:
+        with open(os.path.join(out, "seed-" + name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -78,6 +78,32 @@ exec '${CMAKE_CURRENT_LIST_DIR}/windows/wine-run.sh' \"$@\"
                                                GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${LUMETRA_WINE_RUN}")
 
+  # Whether this machine can run the build's programs at all: 32-bit Windows programs need a
+  # kernel that runs 32-bit x86 code (wine's 32-bit loader is a 32-bit Linux program), which
+  # some sandboxes and CI machines lack. Where it cannot, the unit suite, minutes of compiling,
+  # is left out of the default build (the linux32 build runs the same suite with the same
+  # 32-bit arithmetic under qemu-i386); the DLL, its export check and the golden program are
+  # still built.
+  set(LUMETRA_WINDOWS_UNIT_SUITE AUTO CACHE STRING
+      "Build the unit suite of this Windows build: ON, OFF, or AUTO (when this machine can run it)")
+  set_property(CACHE LUMETRA_WINDOWS_UNIT_SUITE PROPERTY STRINGS AUTO ON OFF)
+  if(LUMETRA_WINDOWS_UNIT_SUITE STREQUAL "AUTO")
+    execute_process(COMMAND "${LUMETRA_WINE_RUN}" --probe RESULT_VARIABLE probe_result
+                    ERROR_VARIABLE probe_reason OUTPUT_QUIET)
+    if(probe_result EQUAL 77)
+      string(STRIP "${probe_reason}" probe_reason)
+      message(STATUS "Windows ${LUMETRA_WINDOWS_BITS}-bit unit suite: not built by default "
+                     "(${probe_reason})")
+      set(LUMETRA_WINDOWS_BUILD_UNIT_SUITE OFF)
+    else()
+      set(LUMETRA_WINDOWS_BUILD_UNIT_SUITE ON)
+    endif()
+  elseif(LUMETRA_WINDOWS_UNIT_SUITE)
+    set(LUMETRA_WINDOWS_BUILD_UNIT_SUITE ON)
+  else()
+    set(LUMETRA_WINDOWS_BUILD_UNIT_SUITE OFF)
+  endif()
+
   add_subdirectory("${PROJECT_SOURCE_DIR}/tests/windows" "${PROJECT_BINARY_DIR}/tests/windows")
   add_subdirectory("${PROJECT_SOURCE_DIR}/tests/golden" "${PROJECT_BINARY_DIR}/tests/golden")
 endif()

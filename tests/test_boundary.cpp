@@ -3,8 +3,10 @@
 // returned with the pending exception, and that a refused call changes nothing. Also the
 // boundary's own soundness rules: a failed class lookup, boolean bytes other than 1, memory
 // exhaustion and extreme coordinates.
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdio>
@@ -484,7 +486,22 @@ TEST_F(BoundaryTest, AnyNonZeroBooleanByteCountsAsTrue) {
 #define LUMETRA_TEST_SANITIZED 1
 #endif
 
-#if !defined(LUMETRA_TEST_SANITIZED)
+#if !defined(LUMETRA_TEST_SANITIZED) && !defined(_WIN32)
+/// Whether lowering this process's address-space limit takes effect. A user-mode emulator
+/// (qemu-i386 running the 32-bit Linux build) accepts the call but keeps its own limit, so no
+/// allocation would ever fail. Lowers the soft limit by one byte, reads it back and restores it.
+bool addressSpaceLimitIsEnforced() {
+    rlimit old{};
+    if (getrlimit(RLIMIT_AS, &old) != 0) return false;
+    rlimit probe = old;
+    probe.rlim_cur = old.rlim_cur - 1;  // RLIM_INFINITY - 1 is still far beyond any need
+    if (setrlimit(RLIMIT_AS, &probe) != 0) return false;
+    rlimit now{};
+    const bool enforced = getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur == probe.rlim_cur;
+    setrlimit(RLIMIT_AS, &old);
+    return enforced;
+}
+
 /// Limits this process's address space to what it uses now plus `extraBytes`.
 bool limitAddressSpace(size_t extraBytes) {
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -505,7 +522,12 @@ bool limitAddressSpace(size_t extraBytes) {
 TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
 #if defined(LUMETRA_TEST_SANITIZED)
     GTEST_SKIP() << "sanitizer runtimes reserve address space; run in the plain build";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows has no per-process address-space limit to exhaust memory with";
 #else
+    if (!addressSpaceLimitIsEnforced()) {
+        GTEST_SKIP() << "the address-space limit is not enforced here (user-mode emulation?)";
+    }
     auto body = [this] {
         api.stateBeginUpdate(1, 0, 0, 1, 1);
         api.stateEndUpdate();

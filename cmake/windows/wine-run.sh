@@ -11,6 +11,8 @@
 #   wine-run.sh <program.exe> [args...]   run it (creating the prefix and server if needed)
 #   wine-run.sh --setup                   create the prefix and start a persistent wineserver
 #   wine-run.sh --stop                    stop this prefix's wineserver
+#   wine-run.sh --probe                   exit 0 if this machine can run the build's programs,
+#                                         77 (with the reason on stderr) if it cannot
 #
 # Headless and quiet; a crash exits non-zero (the automatic debugger, which would make wine
 # report success, is disabled). Exit code 77 means this machine cannot run the program at all
@@ -80,13 +82,16 @@ case "${1:-}" in
     check_32bit
     setup warm
     ;;
+  --probe)
+    check_32bit
+    ;;
   --stop)
     if [ -d "$WINEPREFIX" ]; then
       "$LUMETRA_WINESERVER" --kill </dev/null >/dev/null 2>&1 || true
     fi
     ;;
   "")
-    echo "usage: wine-run.sh <program.exe> [args...] | --setup | --stop" >&2
+    echo "usage: wine-run.sh <program.exe> [args...] | --setup | --stop | --probe" >&2
     exit 2
     ;;
   *)

@@ -465,20 +465,23 @@ void StressTest::changeLights() {
 
 void StressTest::closeUpdate(int32_t p) {
     PlayerModel& m = players_[p];
-    // Only this thread moves a state out of Ready, so a Ready state is still Ready below.
+    // Only this thread moves a state out of Ready, so a state Ready here is still Ready when
+    // stateEndUpdate looks; one that is Pending here may become Ready before it looks.
     const bool ready = isReady(p);
     api.stateEndUpdate();
     expectNoException("stateEndUpdate");
     const int32_t counter = api.stateUpdateCounter(p);
     if (ready) {
         ASSERT_EQ(counter, m.counter + 1) << "a hand-over counts once" << where();
-        m.counter = counter;
-        ++m.publications;
-        ++publications_;
-        checkPublished(p, m.publications % 16 == 1);
     } else {
-        ASSERT_EQ(counter, m.counter) << "no hand-over, no count" << where();
+        ASSERT_TRUE(counter == m.counter || counter == m.counter + 1)
+            << "the counter went from " << m.counter << " to " << counter << where();
     }
+    if (counter == m.counter) return;
+    m.counter = counter;
+    ++m.publications;
+    ++publications_;
+    checkPublished(p, m.publications % 16 == 1);
 }
 
 void StressTest::checkPublished(int32_t p, bool whole) {

@@ -11,6 +11,7 @@ import sys
 
 # Operation numbers of fuzz_native.cpp.
 LIGHT, STATE_BEGIN, END_FRAME, STATE_END, CONFIGURE = 0, 2, 3, 4, 6
+ADD_LIGHT, ADD_ROOM_LIGHT = 33, 38
 SCROLL_RIGHT, TELEPORT, PLAYER_SET = 9, 12, 13
 ADD_TEMP_LIGHT, REMOVE_LIGHT, SET_LIGHT_ACTIVE, SET_LIGHT_COLOR = 34, 35, 36, 37
 REMOVE_ROOM_LIGHT, SET_ROOM_ACTIVE, TORCH, REMOVE_TORCH = 39, 40, 41, 42
@@ -149,12 +150,35 @@ def churn():
     return s
 
 
+def int_boundary():
+    """A window across the end of the int range: its second chunk's squares wrap to negative x."""
+    s = frame(1, 6, 6)
+    s += bytes([TELEPORT, 1]) + raw(214748364) + small(0)
+    s += bytes([FILL_CHUNK, 1]) + raw(214748364) + small(0) + bytes([0x03, 0x2F]) + small(0) + \
+        small(-1)
+    s += bytes([FILL_CHUNK, 1]) + raw(214748365) + small(0) + bytes([0x01, 0x6F]) + small(0) + \
+        small(1)
+    s += bytes([ADD_LIGHT]) + small(21) + raw(2147483645) + small(5) + small(0) + small(6) + \
+        fsmall(4) + fsmall(4) + fsmall(4) + small(0) + bytes([1])
+    s += bytes([ADD_LIGHT]) + small(22) + raw(-2147483646) + small(5) + small(0) + small(30) + \
+        fsmall(4) + fsmall(2) + fsmall(1) + small(0) + bytes([1])
+    s += bytes([ADD_ROOM_LIGHT]) + small(23) + small(0) + small(1) + raw(2147483644) + small(2) + \
+        small(0) + small(8) + small(4) + bytes([1])
+    s += bytes([STATE_BEGIN, 1]) + small(0) + small(0) + bytes([0x05])
+    # The player at x = 2^31, which truncates to the window's last int column.
+    s += bytes([PLAYER_SET]) + fextreme(16) + fsmall(22) + fsmall(0) + fsmall(4) + fsmall(0) + \
+        bytes([0, 0, 0, 0]) + fsmall(2) + fsmall(8) + fsmall(0)
+    s += bytes([STATE_END])
+    s += light_publish() + light_publish() + light_publish() + bytes([CHECK, 1])
+    return s
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     os.makedirs(out, exist_ok=True)
     for name, data in [("session", session()), ("hostile-lights", hostile_lights()),
                        ("hostile-frame", hostile_frame()), ("moving-window", moving_window()),
-                       ("churn", churn())]:
+                       ("churn", churn()), ("int-boundary", int_boundary())]:
         with open(os.path.join(out, "seed-" + name), "wb") as f:
             f.write(data)
 

@@ -79,7 +79,7 @@ stage_fuzz() {
   # a leak, a sanitizer report, a violated query invariant (abort) or an input running longer
   # than the time-out fails the run and leaves the input in fuzz/artifacts.
   mkdir -p "$build/fuzz/corpus" "$build/fuzz/artifacts" || return
-  "$build/fuzz/lumetra_fuzz" -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=4096 \
+  "$build/fuzz/lumetra_fuzz" -max_total_time="$fuzz_seconds" -timeout=60 -rss_limit_mb=4096 \
     -max_len=4096 -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/" \
     "$build/fuzz/corpus" tests/fuzz/corpus
 }

@@ -22,10 +22,12 @@
 #include <string>
 
 #include "jni_test_env.h"
+#include "lights/light_registry.h"
 #include "native_api.h"
 #include "query_invariants.h"
 #include "state/context.h"
 #include "state/player_state.h"
+#include "state/update_command.h"
 #include "world/chunk_map.h"
 
 using namespace lumetra;
@@ -33,12 +35,45 @@ using namespace lumetra::test;
 
 namespace {
 
-// Work per input stays bounded so that libFuzzer's time-out only catches real hangs: a lighting
-// update costs up to (present squares) x (walk length), and both grow with what the input
-// describes.
+// Work per input stays bounded so that libFuzzer's time-out only catches real hangs. A
+// lighting update costs about (squares present) x (walk length) for each large light, and the
+// walk from a light within reach of a window of 655 chunks can be 7,500 squares long: one input
+// with the largest window, a dozen full chunks and a light of radius INT_MAX would take minutes
+// under the sanitizers. So the harness estimates each update's work (LightingBudget) and skips
+// updates beyond a budget of about ten seconds.
 constexpr int kMaxOperations = 4000;
 constexpr int kMaxLightingUpdates = 24;
 constexpr int kMaxChunkFills = 12;
+constexpr int64_t kLightingBudget = 120'000'000;
+
+/// An upper estimate of the squares a lighting update visits and the steps its walks take.
+int64_t lightingWork() {
+    int64_t largeLights = 0;
+    for (const Light* light : context().registry.lights) {
+        if (light->radius > 10) ++largeLights;
+    }
+    int64_t work = 0;
+    for (int i = 0; i < 4; ++i) {
+        const PlayerState* state = slotState(i);
+        if (state == nullptr) continue;
+        int64_t chunks = 0;
+        for (const Chunk* chunk : state->chunkMap->chunks) chunks += chunk != nullptr;
+        for (const UpdateCommand* command : state->replay) chunks += command->type == InstallChunk;
+        const int64_t squares = chunks * CHUNK_SLOTS;
+        const int64_t walk = int64_t(state->widthSquares) + state->heightSquares + 1040;
+        // Sight lines of up to 100 squares, small lights, and a walk per square per large light.
+        work += squares * (100 + largeLights * walk) + 200000;
+    }
+    return work;
+}
+
+/// Runs a lighting update while the input's budget allows it.
+void lightWithinBudget(JNIEnv* env, jlong time, int64_t& budget) {
+    const int64_t work = lightingWork();
+    if (work > budget) return;
+    budget -= work;
+    Java_varrow_iso_LightingJNI_DoLightingUpdateNew(env, nullptr, time);
+}
 
 class Input {
 public:
@@ -259,13 +294,14 @@ void runCalls(JNIEnv* env, Api& api, TestJni& jni, Input& in, jintArray arrays[4
     Sizes sizes;
     jlong clock = 1000000000;
     int lightingUpdates = 0;
+    int64_t budget = kLightingBudget;
     int chunkFills = 0;
     for (int ops = 0; ops < kMaxOperations && !in.empty(); ++ops) {
         const uint8_t op = in.byte() % 52;
         switch (op) {
             case 0:
                 if (lightingUpdates++ < kMaxLightingUpdates) {
-                    Java_varrow_iso_LightingJNI_DoLightingUpdateNew(env, nullptr, in.time(clock));
+                    lightWithinBudget(env, in.time(clock), budget);
                 }
                 break;
             case 1:
@@ -532,7 +568,7 @@ void runCalls(JNIEnv* env, Api& api, TestJni& jni, Input& in, jintArray arrays[4
             case 48: {
                 // Light, then publish every player.
                 if (lightingUpdates++ < kMaxLightingUpdates) {
-                    Java_varrow_iso_LightingJNI_DoLightingUpdateNew(env, nullptr, in.time(clock));
+                    lightWithinBudget(env, in.time(clock), budget);
                 }
                 for (int32_t p = 0; p < 4; ++p) {
                     if (sizes.w[p] == 0) continue;
@@ -571,7 +607,7 @@ void runCalls(JNIEnv* env, Api& api, TestJni& jni, Input& in, jintArray arrays[4
     }
     // Whatever happened, the engine must still light and publish, and answer consistently.
     for (int round = 0; round < 2; ++round) {
-        Java_varrow_iso_LightingJNI_DoLightingUpdateNew(env, nullptr, clock += 16000000);
+        lightWithinBudget(env, clock += 16000000, budget);
         for (int32_t p = 0; p < 4; ++p) {
             if (sizes.w[p] == 0 || slotState(p) == nullptr) continue;
             Java_varrow_iso_LightingJNI_stateEndUpdate(env, nullptr);  // an update left open

@@ -403,7 +403,7 @@ TEST_F(BoundaryTest, MethodsWithoutChecksNeverThrow) {
     expectNothingThrown();
 }
 
-// D16: when the exception class cannot be found, the lookup's own error is the one left
+// When the exception class cannot be found, the lookup's own error is the one left
 // pending; the method throws nothing else and returns at once.
 TEST_F(BoundaryTest, AFailedClassLookupReturnsAtOnceWithItsOwnErrorPending) {
     buildWorld();
@@ -421,7 +421,7 @@ TEST_F(BoundaryTest, AFailedClassLookupReturnsAtOnceWithItsOwnErrorPending) {
                   "java/lang/NoClassDefFoundError: java/lang/IllegalStateException");
 }
 
-// D16: a Java boolean is any byte; every export that takes one must treat 2 (or 0x80) as true
+// A Java boolean is any byte; every export that takes one must treat 2 (or 0x80) as true
 // and store true.
 TEST_F(BoundaryTest, AnyNonZeroBooleanByteCountsAsTrue) {
     JNIEnv* env = jni.env();
@@ -516,7 +516,7 @@ bool limitAddressSpace(size_t extraBytes) {
 }
 #endif
 
-// D16: an allocation failure inside an export becomes a pending OutOfMemoryError; the state
+// An allocation failure inside an export becomes a pending OutOfMemoryError; the state
 // being created, or re-created, is left as it was. The largest window needs about 300 MB of
 // level buffers; the child process running this may only grow by 64 MB.
 TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
@@ -550,7 +550,7 @@ TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
 #endif
 }
 
-// D16: coordinate arithmetic on Java ints never overflows a signed type (UBSan aborts on it in
+// Coordinate arithmetic on Java ints never overflows a signed type (UBSan aborts on it in
 // the sanitizer build); chunk origins at the ends of the int range wrap in two's complement.
 TEST_F(BoundaryTest, ExtremeChunkCoordinatesWrapWithoutOverflow) {
     widthChunks = heightChunks = 2;

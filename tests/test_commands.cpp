@@ -513,7 +513,7 @@ TEST_F(CommandsTest, ANaNPlayerPositionThroughTheExportHasNoSquare) {
     expectNothingThrown();
 }
 
-// D11: a chunk continued after a scroll or teleport moves behind them, so it lands in the
+// A chunk continued after a scroll or teleport moves behind them, so it lands in the
 // window as it will be when the commands are replayed.
 TEST_F(CommandsTest, AChunkContinuedAfterATeleportMovesBehindIt) {
     PlayerState* state = pendingPlayer(0);

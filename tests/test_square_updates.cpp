@@ -255,7 +255,7 @@ TEST_F(SquareUpdatesTest, SquareSetNullPoolsTheSquareAndLeavesTheTopLevel) {
     api.stateEndUpdate();
 }
 
-// D3: emptying the slot of the open square also closes it, so no later call can write into a
+// Emptying the slot of the open square also closes it, so no later call can write into a
 // pooled record.
 TEST_F(SquareUpdatesTest, SquareSetNullOfTheOpenSquareClosesIt) {
     begin(0);

@@ -80,7 +80,8 @@ exec '${CMAKE_CURRENT_LIST_DIR}/windows/wine-run.sh' \"$@\"
 
   # Whether this machine can run the build's programs at all: 32-bit Windows programs need a
   # kernel that runs 32-bit x86 code (wine's 32-bit loader is a 32-bit Linux program), which
-  # some sandboxes and CI machines lack. Where it cannot, the unit suite, minutes of compiling,
+  # some sandboxes and CI machines lack, or qemu-i386 to run the loader on such a machine
+  # (windows/wine-run.sh does). Where neither is there, the unit suite, minutes of compiling,
   # is left out of the default build (the linux32 build runs the same suite with the same
   # 32-bit arithmetic under qemu-i386); the DLL, its export check and the golden program are
   # still built.

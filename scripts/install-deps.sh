@@ -11,7 +11,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev googletest
           g++-i686-linux-gnu)
 # Installed without their recommendations: qemu-user's, qemu-user-binfmt, would hand every
 # 32-bit x86 program to qemu where the kernel allows it, wine's 32-bit loader included, which
-# does not work under qemu. The linux32 build calls qemu-i386 itself.
+# needs the options cmake/windows/wine-run.sh gives it under qemu. The linux32 build and, on
+# machines that refuse 32-bit x86 code, wine-run.sh call qemu-i386 themselves.
 bare_packages=(qemu-user)
 
 installed() {

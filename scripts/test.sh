@@ -50,9 +50,14 @@ for preset in "${presets[@]}"; do
 done
 
 if [[ " ${passed[*]} " == *" mingw32 "* ]] && ! wine --version >/dev/null 2>&1; then
-  echo "NOTE: this machine cannot run 32-bit x86 programs, so lumetra32.dll was built and its"
-  echo "      export table checked, but its unit suite (not built) and golden run under wine were"
-  echo "      skipped; the linux32 build ran both with the same 32-bit arithmetic under qemu-i386."
+  if [ "${LUMETRA_WINE32_EMULATION:-1}" != 0 ] && command -v qemu-i386 >/dev/null; then
+    echo "NOTE: this machine cannot run 32-bit x86 programs; wine's 32-bit loader ran the"
+    echo "      lumetra32.dll tests under qemu-i386."
+  else
+    echo "NOTE: this machine cannot run 32-bit x86 programs, so lumetra32.dll was built and its"
+    echo "      export table checked, but its unit suite (not built) and golden run under wine were"
+    echo "      skipped; the linux32 build ran both with the same 32-bit arithmetic under qemu-i386."
+  fi
 fi
 
 # The golden results of every build that passed (a skipped run leaves none) must be the same.

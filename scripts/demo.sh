@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --linux
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ -f build/default/CMakeCache.txt ] || cmake --preset default

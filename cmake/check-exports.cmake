@@ -1,18 +1,29 @@
-# Checks the export and import tables of a Windows build of the library against the Java class.
+# Checks the export and import tables of a build of the library against the Java class.
 #
-#   cmake -DOBJDUMP=<objdump> -DDLL=<lumetra64.dll> -DJAVA_SOURCE=<LightingJNI.java>
-#         -DDECORATED=<ON|OFF> -DIMPORTS=<KERNEL32.dll,msvcrt.dll> -P check-exports.cmake
+#   Windows: cmake -DOBJDUMP=<objdump> -DDLL=<lumetra64.dll> -DJAVA_SOURCE=<LightingJNI.java>
+#                  -DDECORATED=<ON|OFF> -DIMPORTS=<KERNEL32.dll,msvcrt.dll> -P check-exports.cmake
+#   Linux:   cmake -DFORMAT=ELF -DNM=<nm> -DREADELF=<readelf> -DDLL=<liblumetra64.so>
+#                  -DJAVA_SOURCE=<LightingJNI.java> -DIMPORTS=<libstdc++.so.6,...> -P ...
 #
 # The expected names are derived from the Java source itself (its `native` declarations and
 # their Java parameter types), not from the JNI header the .def file is generated from, so a
-# fault in that generation shows here. 64-bit: Java_varrow_iso_LightingJNI_<method>. 32-bit:
-# _Java_varrow_iso_LightingJNI_<method>@N, N = 8 + 4 per int, float, boolean, array or other
-# reference + 8 per long or double. The export table must hold exactly these names, and the
-# import table exactly the DLLs in IMPORTS.
+# fault in that generation shows here. 64-bit: Java_varrow_iso_LightingJNI_<method>. 32-bit
+# Windows: _Java_varrow_iso_LightingJNI_<method>@N, N = 8 + 4 per int, float, boolean, array or
+# other reference + 8 per long or double. The export table (on Linux the defined dynamic
+# symbols) must hold exactly these names, and the import table (the NEEDED libraries) exactly
+# the libraries in IMPORTS.
 
 set(LUMETRA_NATIVE_METHOD_COUNT 43)
 
-foreach(var OBJDUMP DLL JAVA_SOURCE IMPORTS)
+if(NOT DEFINED FORMAT)
+  set(FORMAT PE)
+endif()
+if(FORMAT STREQUAL "ELF")
+  set(tools NM READELF)
+else()
+  set(tools OBJDUMP)
+endif()
+foreach(var ${tools} DLL JAVA_SOURCE IMPORTS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check-exports.cmake: ${var} is not set")
   endif()
@@ -73,28 +84,49 @@ if(NOT expected_count EQUAL LUMETRA_NATIVE_METHOD_COUNT)
                       "${LUMETRA_NATIVE_METHOD_COUNT}")
 endif()
 
-# --- Actual tables, from objdump -p --------------------------------------------------------
-execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
-endif()
-string(REPLACE ";" " SEMICOLON " dump "${dump}")
-string(REPLACE "[" "<" dump "${dump}")
-string(REPLACE "]" ">" dump "${dump}")
-string(REGEX MATCH "<Ordinal/Name Pointer> Table\n(([ \t]*<[ 0-9]+> [^\n]*\n)*)" _ "${dump}")
-string(REGEX MATCHALL "<[ 0-9]+> [^\n]*" entries "${CMAKE_MATCH_1}")
+# --- Actual tables ---------------------------------------------------------------------------
+function(lumetra_run out)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${command} failed")
+  endif()
+  string(REPLACE ";" " SEMICOLON " text "${text}")
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" ">" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(exported "")
-foreach(entry IN LISTS entries)
-  string(REGEX REPLACE "^<[ 0-9]+> " "" entry "${entry}")
-  list(APPEND exported "${entry}")
-endforeach()
-string(REGEX MATCHALL "DLL Name: [^\n]*" import_lines "${dump}")
 set(imported "")
-foreach(line IN LISTS import_lines)
-  string(REGEX REPLACE "^DLL Name: " "" line "${line}")
-  string(STRIP "${line}" line)
-  list(APPEND imported "${line}")
-endforeach()
+if(FORMAT STREQUAL "ELF")
+  lumetra_run(symbols "${NM}" -D --defined-only "${DLL}")
+  string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    list(APPEND exported "${name}")
+  endforeach()
+  lumetra_run(dynamic "${READELF}" -W -d "${DLL}")
+  string(REGEX MATCHALL "Shared library: <[^>]*>" needed "${dynamic}")
+  foreach(entry IN LISTS needed)
+    string(REGEX REPLACE "^Shared library: <(.*)>$" "\\1" entry "${entry}")
+    list(APPEND imported "${entry}")
+  endforeach()
+else()
+  lumetra_run(dump "${OBJDUMP}" -p "${DLL}")
+  string(REGEX MATCH "<Ordinal/Name Pointer> Table\n(([ \t]*<[ 0-9]+> [^\n]*\n)*)" _ "${dump}")
+  string(REGEX MATCHALL "<[ 0-9]+> [^\n]*" entries "${CMAKE_MATCH_1}")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^<[ 0-9]+> " "" entry "${entry}")
+    list(APPEND exported "${entry}")
+  endforeach()
+  string(REGEX MATCHALL "DLL Name: [^\n]*" import_lines "${dump}")
+  foreach(line IN LISTS import_lines)
+    string(REGEX REPLACE "^DLL Name: " "" line "${line}")
+    string(STRIP "${line}" line)
+    list(APPEND imported "${line}")
+  endforeach()
+endif()
 
 # --- Compare -----------------------------------------------------------------------------------
 set(failures "")

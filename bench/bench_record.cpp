@@ -25,9 +25,9 @@ void recordChunk(benchmark::State& bs) {
     const int32_t levels = int32_t(bs.range(0));
     Scene& scene = Scene::use({3, levels, 1, Town::Style::Flats, 2}, {0, 0});
     const int32_t cx = scene.originX[0] + 1, cy = scene.originY[0] + 1;
-    const std::vector<SquareSpec> specs = scene.chunkSpecs(cx, cy);
+    const std::vector<SquareDescription> descriptions = scene.chunkDescriptions(cx, cy);
     int64_t squares = 0, objects = 0;
-    for (const SquareSpec& d : specs) {
+    for (const SquareDescription& d : descriptions) {
         squares += d.exists ? 1 : 0;
         objects += d.objectCount;
     }
@@ -36,7 +36,7 @@ void recordChunk(benchmark::State& bs) {
         scene.light();
         scene.open(0);
         const double t0 = cpuSeconds();
-        scene.sendChunk(cx, cy, specs);
+        scene.sendChunk(cx, cy, descriptions);
         const double t = cpuInterval(t0);
         scene.close(0);
         bs.SetIterationTime(t);

@@ -39,7 +39,7 @@ size_t vectorBytes(const std::vector<T>& v) {
 
 }  // namespace
 
-Scene& Scene::use(const WorldSpec& world, const LightSpec& lights) {
+Scene& Scene::use(const WorldSetup& world, const LightSetup& lights) {
     std::unique_ptr<Scene>& scene = kept();
     if (scene && scene->world == world) {
         if (!(scene->lights == lights)) {
@@ -62,7 +62,7 @@ void Scene::release() {
     kept().reset();
 }
 
-Scene::Scene(const WorldSpec& world, const LightSpec& lights)
+Scene::Scene(const WorldSetup& world, const LightSetup& lights)
     : world(world), lights(lights), town(world.levels, world.style) {
     api.destroy();
     const int32_t side = world.windowChunks * 10;
@@ -144,24 +144,24 @@ void Scene::frameAll(bool relight) {
     for (int p = 0; p < world.players; ++p) frame(p, relight);
 }
 
-std::vector<SquareSpec> Scene::chunkSpecs(int32_t cx, int32_t cy) const {
-    std::vector<SquareSpec> specs;
-    specs.reserve(size_t(world.levels) * 100);
+std::vector<SquareDescription> Scene::chunkDescriptions(int32_t cx, int32_t cy) const {
+    std::vector<SquareDescription> descriptions;
+    descriptions.reserve(size_t(world.levels) * 100);
     for (int32_t z = 0; z < world.levels; ++z) {
         for (int32_t ly = 0; ly < 10; ++ly) {
             for (int32_t lx = 0; lx < 10; ++lx) {
-                specs.push_back(town.describe(cx * 10 + lx, cy * 10 + ly, z));
+                descriptions.push_back(town.describe(cx * 10 + lx, cy * 10 + ly, z));
             }
         }
     }
-    return specs;
+    return descriptions;
 }
 
-void Scene::sendChunk(int32_t cx, int32_t cy, const std::vector<SquareSpec>& specs) {
+void Scene::sendChunk(int32_t cx, int32_t cy, const std::vector<SquareDescription>& descriptions) {
     JNIEnv* env = jni.env();
     Java_varrow_iso_LightingJNI_chunkBeginUpdate(env, nullptr, cx, cy);
-    for (size_t k = 0; k < specs.size(); ++k) {
-        const SquareSpec& d = specs[k];
+    for (size_t k = 0; k < descriptions.size(); ++k) {
+        const SquareDescription& d = descriptions[k];
         if (!d.exists) continue;
         const jint z = jint(k / 100), ly = jint(k / 10 % 10), lx = jint(k % 10);
         Java_varrow_iso_LightingJNI_squareBeginUpdate(env, nullptr, lx, ly, z);

@@ -23,20 +23,20 @@ struct PlayerState;
 namespace lumetra::bench {
 
 /// The world of a scene: window size, levels in use, number of players and style.
-struct WorldSpec {
+struct WorldSetup {
     int32_t windowChunks = 10;  ///< window side [chunks]
     int32_t levels = 1;         ///< levels in use (tallest building)
     int32_t players = 1;        ///< 1 or 4; four players' windows overlap
     Town::Style style = Town::Style::Town;
     int32_t tag = 0;  ///< keeps scenes that a benchmark changes (walks, skipped passes) apart
-    bool operator==(const WorldSpec&) const = default;
+    bool operator==(const WorldSetup&) const = default;
 };
 
 /// The light sources of a scene, spread over the area the players' windows cover.
-struct LightSpec {
+struct LightSetup {
     int32_t pointLights = 50;  ///< radii 3..15: both the small and the large light path
     int32_t roomLights = 30;
-    bool operator==(const LightSpec&) const = default;
+    bool operator==(const LightSetup&) const = default;
 };
 
 /// A player's position and look direction as playerSet takes them.
@@ -66,7 +66,7 @@ public:
     /// The scene for this world and these lights, built (or reused) and warmed up: every state
     /// has been lit and published a few times, lights included, and its latest frame has been
     /// handed to the lighting thread, so the next light() lights every state.
-    static Scene& use(const WorldSpec& world, const LightSpec& lights);
+    static Scene& use(const WorldSetup& world, const LightSetup& lights);
     /// Destroys the kept scene (and every state and light of the library).
     static void release();
 
@@ -93,11 +93,11 @@ public:
     void frameAll(bool relight = false);
     /// The squares of chunk (cx, cy) on the levels in use, in the order they are sent (level,
     /// then row, then column).
-    std::vector<SquareSpec> chunkSpecs(int32_t cx, int32_t cy) const;
-    /// Sends chunk (cx, cy) inside the open update, from its chunkSpecs.
-    void sendChunk(int32_t cx, int32_t cy, const std::vector<SquareSpec>& specs);
+    std::vector<SquareDescription> chunkDescriptions(int32_t cx, int32_t cy) const;
+    /// Sends chunk (cx, cy) inside the open update, from its chunkDescriptions.
+    void sendChunk(int32_t cx, int32_t cy, const std::vector<SquareDescription>& descriptions);
     /// Describes chunk (cx, cy) inside the open update.
-    void describeChunk(int32_t cx, int32_t cy) { sendChunk(cx, cy, chunkSpecs(cx, cy)); }
+    void describeChunk(int32_t cx, int32_t cy) { sendChunk(cx, cy, chunkDescriptions(cx, cy)); }
     /// Describes the whole window of p inside the open update.
     void describeWindow(int p);
     /// One run of the lighting thread at the next time stamp (a frame later), timed.
@@ -112,8 +112,8 @@ public:
 
     test::TestJni jni;
     test::Api api{jni};
-    const WorldSpec world;
-    LightSpec lights;
+    const WorldSetup world;
+    LightSetup lights;
     Town town;
     int32_t originX[4] = {}, originY[4] = {};  ///< window origin of each player [chunks]
     Viewer viewer[4];
@@ -122,7 +122,7 @@ public:
     int32_t walked = 0;            ///< steps since the walk last turned
 
 private:
-    Scene(const WorldSpec& world, const LightSpec& lights);
+    Scene(const WorldSetup& world, const LightSetup& lights);
     void addLights();
     void removeLights();
 };

@@ -19,7 +19,7 @@ constexpr int32_t bit(int dx, int dy, int dz) {
     return int32_t(1) << (dx + 3 * dy + 9 * dz + 13);
 }
 
-void add(SquareSpec& d, const EdgeObject& o) {
+void add(SquareDescription& d, const EdgeObject& o) {
     if (d.objectCount < 6) d.objects[d.objectCount++] = o;
 }
 
@@ -163,8 +163,8 @@ bool Town::stairs(int32_t x, int32_t y, int32_t z) const {
     return buildingAt(x, y, z, b) && z + 1 < b.floors && x == b.x0 + 1 && y == b.y0 + 1;
 }
 
-SquareSpec Town::describe(int32_t x, int32_t y, int32_t z) const {
-    SquareSpec d = style_ == Style::Flats ? describeFlats(x, y, z) : describeTown(x, y, z);
+SquareDescription Town::describe(int32_t x, int32_t y, int32_t z) const {
+    SquareDescription d = style_ == Style::Flats ? describeFlats(x, y, z) : describeTown(x, y, z);
     if (!d.exists) return d;
     const uint32_t m = mix3(x, y, z);
     for (int i = 0; i < 4; ++i) d.blend[i] = ((m >> (i * 3 + 4)) & 3u) == 0;
@@ -185,8 +185,8 @@ SquareSpec Town::describe(int32_t x, int32_t y, int32_t z) const {
     return d;
 }
 
-SquareSpec Town::describeTown(int32_t x, int32_t y, int32_t z) const {
-    SquareSpec d;
+SquareDescription Town::describeTown(int32_t x, int32_t y, int32_t z) const {
+    SquareDescription d;
     Building b;
     const bool inBuilding = buildingAt(x, y, z, b);
     if (z > 0 && !inBuilding) return d;  // open air above the ground
@@ -256,8 +256,8 @@ SquareSpec Town::describeTown(int32_t x, int32_t y, int32_t z) const {
     return d;
 }
 
-SquareSpec Town::describeFlats(int32_t x, int32_t y, int32_t z) const {
-    SquareSpec d;
+SquareDescription Town::describeFlats(int32_t x, int32_t y, int32_t z) const {
+    SquareDescription d;
     if (z >= levels_) return d;
     d.exists = true;
     const int32_t cx = floorDiv(x, 10), cy = floorDiv(y, 10);

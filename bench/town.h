@@ -31,7 +31,7 @@ struct EdgeObject {
 };
 
 /// What squareSet and the squareAdd* calls send for one square.
-struct SquareSpec {
+struct SquareDescription {
     bool exists = false;
     bool blend[4] = {};  ///< left, up, right, down
     bool linksUp = false;
@@ -73,7 +73,7 @@ public:
     int32_t levels() const { return levels_; }
 
     /// The square at world (x, y, z); `exists` is false where there is none.
-    SquareSpec describe(int32_t x, int32_t y, int32_t z) const;
+    SquareDescription describe(int32_t x, int32_t y, int32_t z) const;
     /// The building of lot (lotX, lotY); false for a park.
     bool buildingOfLot(int32_t lotX, int32_t lotY, Building& out) const;
     /// Every room whose rectangle lies inside [x0, x1) x [y0, y1), lots in row order.
@@ -82,8 +82,8 @@ public:
     int32_t floorsAt(int32_t x, int32_t y) const;
 
 private:
-    SquareSpec describeTown(int32_t x, int32_t y, int32_t z) const;
-    SquareSpec describeFlats(int32_t x, int32_t y, int32_t z) const;
+    SquareDescription describeTown(int32_t x, int32_t y, int32_t z) const;
+    SquareDescription describeFlats(int32_t x, int32_t y, int32_t z) const;
     bool buildingAt(int32_t x, int32_t y, int32_t z, Building& out) const;
     bool wallLeft(int32_t x, int32_t y, int32_t z) const;
     bool wallUp(int32_t x, int32_t y, int32_t z) const;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "benchmarks.h"
+#include "flat_window.h"
 #include "state/player_state.h"
 #include "stopwatch.h"
 #include "town.h"
@@ -72,29 +73,7 @@ uint32_t blockMaskOf(MapKind kind, int32_t x, int32_t y) {
 }
 
 PlayerState* buildState(MapKind kind) {
-    PlayerState* state = createState(0, 0, 0, SIDE / CHUNK_SIZE, SIDE / CHUNK_SIZE);
-    for (int32_t cx = 0; cx < SIDE / CHUNK_SIZE; ++cx) {
-        for (int32_t cy = 0; cy < SIDE / CHUNK_SIZE; ++cy) {
-            auto* chunk = new Chunk();
-            chunk->state = state;
-            chunk->map = state->chunkMap;
-            chunk->chunkX = cx;
-            chunk->chunkY = cy;
-            chunk->maxLevel = 0;
-            for (int32_t lx = 0; lx < CHUNK_SIZE; ++lx) {
-                for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
-                    auto* square = new Square();
-                    square->x = cx * CHUNK_SIZE + lx;
-                    square->y = cy * CHUNK_SIZE + ly;
-                    square->roomId = -1;
-                    square->blockMask = blockMaskOf(kind, square->x, square->y);
-                    *squareSlot(chunk, lx, ly, 0) = square;
-                }
-            }
-            placeChunk(state->chunkMap, chunk);
-        }
-    }
-    return state;
+    return buildFlatWindow(SIDE, [kind](int32_t x, int32_t y) { return blockMaskOf(kind, x, y); });
 }
 
 /// The line-of-sight part of a pass for a player who moved: a cleared cache, then every square

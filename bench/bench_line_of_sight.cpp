@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "flat_window.h"
 #include "state/player_state.h"
 #include "traversal/line_of_sight.h"
 #include "traversal/line_walk.h"
@@ -22,35 +23,14 @@ constexpr int32_t kViewer = 50;
 /// A 10 x 10 chunk window with every square of level 0 present; `wallPercent` of the squares
 /// carry one straight wall bit, on a side chosen at random (fixed seed).
 PlayerState* buildWalledWindow(int wallPercent) {
-    PlayerState* state = createState(0, 0, 0, kSide / CHUNK_SIZE, kSide / CHUNK_SIZE);
     std::mt19937 rng(12345u);
     std::uniform_int_distribution<int> percent(0, 99), side(0, 3);
     const int sides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (int32_t cx = 0; cx < kSide / CHUNK_SIZE; ++cx) {
-        for (int32_t cy = 0; cy < kSide / CHUNK_SIZE; ++cy) {
-            auto* chunk = new Chunk();
-            chunk->state = state;
-            chunk->map = state->chunkMap;
-            chunk->chunkX = cx;
-            chunk->chunkY = cy;
-            chunk->maxLevel = 0;
-            for (int32_t lx = 0; lx < CHUNK_SIZE; ++lx) {
-                for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
-                    auto* square = new Square();
-                    square->x = cx * CHUNK_SIZE + lx;
-                    square->y = cy * CHUNK_SIZE + ly;
-                    square->roomId = -1;
-                    if (percent(rng) < wallPercent) {
-                        const int* s = sides[side(rng)];
-                        square->blockMask = stepBit(s[0], s[1], 0);
-                    }
-                    *squareSlot(chunk, lx, ly, 0) = square;
-                }
-            }
-            placeChunk(state->chunkMap, chunk);
-        }
-    }
-    return state;
+    return bench::buildFlatWindow(kSide, [&](int32_t, int32_t) -> uint32_t {
+        if (percent(rng) >= wallPercent) return 0;
+        const int* s = sides[side(rng)];
+        return stepBit(s[0], s[1], 0);
+    });
 }
 
 /// One visibility sweep: rows from the window's edges toward its middle, as the lighting pass

@@ -77,7 +77,7 @@ link_wow64_libraries() {
   mkdir -p "$wow64"
   local f
   for f in "$builtin"/*.dll "$builtin"/*.exe "$builtin"/*.drv; do
-    [ -e "$f" ] && ln -sf "$f" "$wow64/"
+    if [ -e "$f" ]; then ln -sf "$f" "$wow64/"; fi
   done
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "darkness_reference.h"
 #include "engine_fixture.h"
 #include "lighting/darkness.h"
 #include "lighting/visibility.h"
@@ -26,22 +27,6 @@ constexpr int64_t T0 = 10000 * MS;  // a first time stamp well past two seconds
 constexpr float RATE = 0.002f;      // the fixture's darkMultiRate
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
-
-/// The step of one pass: elapsed milliseconds times the rate, in double, used as float.
-float stepOf(int64_t elapsedNs, float rate) {
-    return static_cast<float>((static_cast<double>(static_cast<uint64_t>(elapsedNs)) / 1000000.0) *
-                              static_cast<double>(rate));
-}
-
-float brighten(float cur, float goal, float step) {
-    const float next = cur + step;
-    return next < goal ? next : goal;
-}
-
-float darken(float cur, float goal, float step) {
-    const float next = cur - step;
-    return next > goal ? next : goal;
-}
 
 /// A colour component as the final byte: capped at 1, below 0 as 0, times 255, truncated.
 int32_t finalByte(float c) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "darkness_reference.h"
 #include "engine_fixture.h"
 #include "lighting/lighting_pass.h"
 #include "lighting_world.h"
@@ -24,19 +25,6 @@ namespace {
 
 constexpr int64_t MS = 1000000;
 constexpr int64_t T0 = 10000 * MS;
-
-float stepOf(int64_t elapsedNs, float rate) {
-    return static_cast<float>((static_cast<double>(static_cast<uint64_t>(elapsedNs)) / 1000000.0) *
-                              static_cast<double>(rate));
-}
-float brighten(float cur, float goal, float step) {
-    const float next = cur + step;
-    return next < goal ? next : goal;
-}
-float darken(float cur, float goal, float step) {
-    const float next = cur - step;
-    return next > goal ? next : goal;
-}
 
 /// A 30 x 30 outdoor window at the origin, the player at (15.5, 15.5, 0) looking toward +x.
 class LightingPassTest : public EngineTest {

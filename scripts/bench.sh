@@ -2,7 +2,12 @@
 # Builds the release preset with the benchmarks and runs them: every scene (steady, relight,
 # walk, players4, queries, record, fov), then a markdown summary.
 #
-#   scripts/bench.sh [benchmark flags, e.g. --benchmark_filter=steady]
+#   scripts/bench.sh [--baseline REV] [benchmark flags, e.g. --benchmark_filter=steady]
+#
+# --baseline REV also builds revision REV's release benchmark (from `git archive`, in
+# build/baseline/<rev>) and runs it with the same flags right before this tree's, then prints
+# both tables and a side-by-side comparison with ratios (build/release/bench-compare.md). Both
+# runs share the machine and its load, which is the only fair comparison on a shared machine.
 #
 # On a fresh Debian machine it first installs, with apt, whatever the build needs and is
 # missing (as root, or through sudo); libtcod-dev is optional: without it the field-of-view
@@ -15,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-required=(cmake g++ make pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
+required=(cmake g++ make pkg-config python3 libgtest-dev libgmock-dev googletest libbenchmark-dev
           openjdk-17-jdk-headless)
 optional=(libtcod-dev)
 
@@ -55,7 +60,28 @@ else
   echo "      Benchmark are installed (and libtcod for the field-of-view comparison)."
 fi
 
+baseline=""
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --baseline) baseline="$2"; shift 2 ;;
+    --baseline=*) baseline="${1#--baseline=}"; shift ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+set -- "${args[@]+"${args[@]}"}"
+
 jobs=$(nproc 2>/dev/null || echo 2)
+if [ -n "$baseline" ]; then
+  rev=$(git rev-parse --short "$baseline^{commit}")
+  base_src=build/baseline/$rev
+  if [ ! -f "$base_src/CMakeLists.txt" ]; then
+    mkdir -p "$base_src"
+    git archive "$rev" | tar -x -C "$base_src"
+  fi
+  (cd "$base_src" && cmake --preset release >/dev/null &&
+   cmake --build --preset release --target lumetra_bench -j "$jobs")
+fi
 cmake --preset release
 cmake --build --preset release --target lumetra_bench -j "$jobs"
 
@@ -63,6 +89,18 @@ out=build/release
 min_time=${LUMETRA_BENCH_MIN_TIME:-0.1}
 load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo '?'; }
 load_start=$(load)
+if [ -n "$baseline" ]; then
+  echo "Running revision $rev's benchmarks first; its report goes to $base_src/bench-console.txt."
+  "$base_src/build/release/bench/lumetra_bench" \
+    --benchmark_min_time="$min_time" \
+    --benchmark_out="$base_src/bench-results.json" --benchmark_out_format=json \
+    --lumetra_table="$base_src/bench-results.md" \
+    "$@" > "$base_src/bench-console.txt" 2>&1 || {
+    tail -n 30 "$base_src/bench-console.txt"
+    echo "revision $rev's lumetra_bench failed"
+    exit 1
+  }
+fi
 echo "Running the benchmarks on $(nproc 2>/dev/null || echo '?') cores (a minute or two);"
 echo "the full report goes to $out/bench-console.txt."
 "$out/bench/lumetra_bench" \
@@ -80,6 +118,17 @@ echo "the full report goes to $out/bench-console.txt."
   echo "load average $load_start at the start of the run, $(load) at its end."
 } >> "$out/bench-results.md"
 echo
+if [ -n "$baseline" ]; then
+  echo "# Revision $rev"
+  cat "$base_src/bench-results.md"
+  echo
+  echo "# This tree ($(git rev-parse --short HEAD 2>/dev/null || echo '?')$(git diff --quiet HEAD 2>/dev/null || echo ', with changes'))"
+fi
 cat "$out/bench-results.md"
 echo
+if [ -n "$baseline" ]; then
+  python3 scripts/bench-compare.py "$base_src/bench-results.json" "$out/bench-results.json" \
+    "$rev" "this tree" | tee "$out/bench-compare.md"
+  echo
+fi
 echo "Figures: $out/bench-results.json; table: $out/bench-results.md"

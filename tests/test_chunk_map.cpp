@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "foundation_helpers.h"
-#include "state/wrap.h"
+#include "core/wrap.h"
 
 namespace lumetra::test {
 namespace {

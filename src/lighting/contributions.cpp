@@ -1,6 +1,6 @@
 #include "lighting/contributions.h"
 
-#include "state/numeric.h"
+#include "core/numeric.h"
 
 namespace lumetra {
 

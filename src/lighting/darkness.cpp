@@ -2,11 +2,12 @@
 // same room; its current multiplier moves toward the goal at a rate per millisecond; its final
 // colour is the frame colour scaled by darkness plus the light that reached it.
 #include "lighting/darkness.h"
+#include "core/result_flags.h"
 
 #include <cmath>
 
 #include "state/context.h"
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_record.h"
 #include "state/player_state.h"
 #include "world/square.h"
@@ -35,7 +36,7 @@ float blendedGoal(const Square* square, const LevelBlock& work, float own) {
         const float other = work.targetDarkMulti[neighbour->windowIndex];
         if (!(other > own)) continue;
         n += 1;
-        if ((work.flags[neighbour->windowIndex] & 1u) != 0) sum = sum + other;
+        if ((work.flags[neighbour->windowIndex] & FlagSeen) != 0) sum = sum + other;
     }
     return sum / static_cast<float>(n);
 }

@@ -15,7 +15,7 @@
 #include "lighting/openings.h"
 #include "lighting/window_index.h"
 #include "lights/light.h"
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_state.h"
 #include "traversal/line_walk.h"
 #include "world/chunk_map.h"

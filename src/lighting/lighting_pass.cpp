@@ -7,13 +7,14 @@
 //   2. neighbour links and darkness, once every target of the level is final;
 //   3. corner colours, once every final colour is written.
 #include "lighting/lighting_pass.h"
+#include "core/result_flags.h"
 
 #include "lighting/darkness.h"
 #include "lighting/light_propagation.h"
 #include "lighting/vertex_light.h"
 #include "lighting/visibility.h"
 #include "lights/light.h"
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_record.h"
 #include "state/player_state.h"
 #include "traversal/line_of_sight.h"
@@ -55,7 +56,7 @@ bool carryOver(PlayerState* state, const Chunk* chunk, Square* square, int32_t i
                const LevelBlock& published, bool noPlayerSquare) {
     const int64_t o = chunk->lit ? publishedOffset(state, published, square) : -1;
     if (o >= 0) {
-        work.flags[i] = uint8_t((work.flags[i] & ~1u) | (published.flags[o] & 1u));
+        work.flags[i] = uint8_t((work.flags[i] & ~FlagSeen) | (published.flags[o] & FlagSeen));
         work.rawR[i] = published.rawR[o];
         work.rawG[i] = published.rawG[o];
         work.rawB[i] = published.rawB[o];
@@ -66,16 +67,17 @@ bool carryOver(PlayerState* state, const Chunk* chunk, Square* square, int32_t i
         // A chunk in its first pass, or a lit chunk on a level the last pass did not cover, whose
         // published block still stands at an older origin. The working block holds another
         // world square's values at this index: nothing of them is remembered.
-        work.flags[i] = uint8_t(work.flags[i] & ~1u);
+        work.flags[i] = uint8_t(work.flags[i] & ~FlagSeen);
     }
     if (noPlayerSquare) {
         // Without a player square visibility writes nothing: keep what was published, so the
         // flags and targets do not alternate between the last two passes.
         if (o >= 0) {
-            work.flags[i] = uint8_t((work.flags[i] & 1u) | (published.flags[o] & 6u));
+            work.flags[i] = uint8_t((work.flags[i] & FlagSeen) |
+                                    (published.flags[o] & (FlagCanSee | FlagCouldSee)));
             work.targetDarkMulti[i] = published.targetDarkMulti[o];
         } else {
-            work.flags[i] = uint8_t(work.flags[i] & 1u);
+            work.flags[i] = uint8_t(work.flags[i] & FlagSeen);
             work.targetDarkMulti[i] = 0.0f;
         }
     }

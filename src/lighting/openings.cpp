@@ -11,7 +11,7 @@
 #include "lighting/visibility.h"
 #include "lights/light.h"
 #include "state/context.h"
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_state.h"
 #include "traversal/line_walk.h"
 #include "world/chunk_map.h"

@@ -3,7 +3,7 @@
 // cut off by a wall.
 #include "lighting/vertex_light.h"
 
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_state.h"
 #include "world/square.h"
 

@@ -2,16 +2,17 @@
 // the target darkness follows from what the player sees or remembers, and torches brighten
 // visible squares on the player's level.
 #include "lighting/visibility.h"
+#include "core/result_flags.h"
 
 #include <cmath>
 
 #include "lighting/contributions.h"
 #include "lights/light.h"
 #include "state/context.h"
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_record.h"
 #include "state/player_state.h"
-#include "state/wrap.h"
+#include "core/wrap.h"
 #include "traversal/line_of_sight.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
@@ -108,11 +109,11 @@ void updateSquareVisibility(Square* square, PlayerState* state, const PlayerReco
     const float visibleTarget = maxOf(0.75f, minOf(scalar0, 1.0f));
 
     if (player->seeAll && !player->seeAllSuppressed) {
-        work.flags[i] = uint8_t(work.flags[i] | 7u);
+        work.flags[i] = uint8_t(work.flags[i] | VISIBILITY_FLAGS);
         work.targetDarkMulti[i] = visibleTarget;
         return;
     }
-    bool seen = (work.flags[i] & 1u) != 0;
+    bool seen = (work.flags[i] & FlagSeen) != 0;
     bool canSee = false;
     if (player->square == nullptr) return;
 
@@ -152,8 +153,8 @@ void updateSquareVisibility(Square* square, PlayerState* state, const PlayerReco
         }
     }
 
-    work.flags[i] = uint8_t((work.flags[i] & ~7u) | (seen ? 1u : 0u) | (canSee ? 2u : 0u) |
-                            (couldSee ? 4u : 0u));
+    work.flags[i] = uint8_t((work.flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
+                            (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
     work.targetDarkMulti[i] = target;
 }
 

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace lumetra {
+#include "core/limits.h"
 
-constexpr int PLAYER_SLOTS = 4;
+namespace lumetra {
 
 /// A point light; temporary lights are lights with startLife > 0.
 struct Light {

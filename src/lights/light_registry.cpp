@@ -24,11 +24,6 @@ bool heldByAnyState(const RoomLight* roomLight) {
     return false;
 }
 
-template <class T>
-void eraseAll(std::vector<T*>& list, const T* record) {
-    list.erase(std::remove(list.begin(), list.end(), record), list.end());
-}
-
 /// A light record from the spare pool (last released first), or a new all-zero record.
 Light* takeLight(LightRegistry& reg) {
     reserveOneMore(reg.lights);

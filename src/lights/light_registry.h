@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lights/light.h"
-#include "state/recycle_pool.h"
+#include "core/recycle_pool.h"
 
 namespace lumetra {
 

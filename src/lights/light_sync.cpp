@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/lists.h"
 #include "lights/light_registry.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
@@ -11,17 +12,6 @@ namespace lumetra {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
-
-template <class T>
-void eraseFirst(std::vector<T*>& list, const T* record) {
-    auto it = std::find(list.begin(), list.end(), record);
-    if (it != list.end()) list.erase(it);
-}
-
-template <class T>
-void eraseAll(std::vector<T*>& list, const T* record) {
-    list.erase(std::remove(list.begin(), list.end(), record), list.end());
-}
 
 bool noStateHolds(const Light* light) {
     for (const auto& held : light->inState) {

@@ -3,6 +3,7 @@
 #include <varrow_iso_LightingJNI.h>
 
 #include "native/boundary.h"
+#include "core/result_flags.h"
 #include "state/context.h"
 #include "world/result_queries.h"
 
@@ -46,19 +47,19 @@ extern "C" {
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getSeen(JNIEnv* env, jclass,
                                                                 jint playerIndex, jint x, jint y,
                                                                 jint z) {
-    return flagBit(env, playerIndex, x, y, z, 0x01);
+    return flagBit(env, playerIndex, x, y, z, FlagSeen);
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCanSee(JNIEnv* env, jclass,
                                                                   jint playerIndex, jint x,
                                                                   jint y, jint z) {
-    return flagBit(env, playerIndex, x, y, z, 0x02);
+    return flagBit(env, playerIndex, x, y, z, FlagCanSee);
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCouldSee(JNIEnv* env, jclass,
                                                                     jint playerIndex, jint x,
                                                                     jint y, jint z) {
-    return flagBit(env, playerIndex, x, y, z, 0x04);
+    return flagBit(env, playerIndex, x, y, z, FlagCouldSee);
 }
 
 JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getDarkMulti(JNIEnv* env, jclass,

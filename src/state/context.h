@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/limits.h"
 #include "lights/light_registry.h"
 
 namespace lumetra {
@@ -16,7 +17,7 @@ struct Context {
     LightRegistry registry;  ///< built first, so its containers come before the slots
     /// Slot i holds the state of player index i. Stored with release by the main thread,
     /// loaded with acquire by the lighting thread.
-    std::atomic<PlayerState*> playerStates[4] = {};
+    std::atomic<PlayerState*> playerStates[PLAYER_SLOTS] = {};
     PlayerState* currentState = nullptr;  ///< open between stateBeginUpdate and stateEndUpdate
     Chunk* currentChunk = nullptr;        ///< open between chunkBeginUpdate and chunkEndUpdate
     Square* currentSquare = nullptr;      ///< open between squareBeginUpdate and squareEndUpdate

@@ -4,7 +4,7 @@
 
 #include "state/player_record.h"
 #include "state/update_command.h"
-#include "state/wrap.h"
+#include "core/wrap.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
 

@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/limits.h"
 #include "lighting/level_block.h"
-#include "state/recycle_pool.h"
+#include "core/recycle_pool.h"
 
 namespace lumetra {
 
@@ -29,9 +30,6 @@ constexpr int32_t LOS_SIZE_XY = 200;  ///< offsets -100..99
 constexpr int32_t LOS_SIZE_Z = 16;    ///< offsets -8..7
 constexpr size_t LOS_CACHE_BYTES = size_t(LOS_SIZE_XY) * LOS_SIZE_XY * LOS_SIZE_Z;
 static_assert(LOS_CACHE_BYTES == 640000, "line-of-sight cache is 640,000 bytes");
-
-/// Largest window, in chunks: a square's window index is 16 bits.
-constexpr int64_t MAX_WINDOW_CHUNKS = 655;
 
 struct PlayerState {
     int32_t playerIndex = 0;    ///< 0..3

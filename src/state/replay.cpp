@@ -6,11 +6,11 @@
 #include "lights/light.h"
 #include "lights/light_sync.h"
 #include "state/context.h"
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_record.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
-#include "state/wrap.h"
+#include "core/wrap.h"
 #include "world/chunk_map.h"
 
 namespace lumetra {

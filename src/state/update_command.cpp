@@ -2,7 +2,7 @@
 
 #include "state/player_record.h"
 #include "state/player_state.h"
-#include "state/recycle_pool.h"
+#include "core/recycle_pool.h"
 #include "world/chunk.h"
 
 namespace lumetra {

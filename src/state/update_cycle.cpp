@@ -52,9 +52,9 @@ void reserveHandOver(PlayerState* state) {
 /// allocates: reserveHandOver has made room for all of it.
 void handOver(PlayerState* state) {
     std::swap(state->recording, state->replay);
-    appendPool(state->commandPool, state->returnedCommands);
-    appendPool(state->squarePool, state->returnedSquares);
-    appendPool(state->playerPool, state->returnedPlayers);
+    appendAll(state->commandPool, state->returnedCommands);
+    appendAll(state->squarePool, state->returnedSquares);
+    appendAll(state->playerPool, state->returnedPlayers);
     synchroniseLights(context().registry, state);
     for (int32_t z = 0; z < state->levelCount && z < 8; ++z) {
         swapLevelBlocks(state->publishedLevels[z], state->workingLevels[z]);
@@ -151,7 +151,7 @@ void stateEndUpdate() {
 }
 
 void doLightingUpdate(int64_t time) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < PLAYER_SLOTS; ++i) {
         PlayerState* state = slotState(i);
         if (state == nullptr) continue;
         // resultsReady before started: a state re-created while Ready is seen as not started.
@@ -165,7 +165,7 @@ void doLightingUpdate(int64_t time) {
 }
 
 bool waitingForMain() {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < PLAYER_SLOTS; ++i) {
         PlayerState* state = slotState(i);
         if (state != nullptr && state->resultsReady.load(std::memory_order_acquire)) return true;
     }

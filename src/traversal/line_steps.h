@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "state/numeric.h"
+#include "core/numeric.h"
 
 namespace lumetra {
 

@@ -3,15 +3,14 @@
 
 #include <cstdint>
 
+#include "core/limits.h"
+
 namespace lumetra {
 
 struct PlayerState;
 struct ChunkMap;
 struct Square;
 
-constexpr int32_t CHUNK_SIZE = 10;  ///< squares per chunk side
-constexpr int32_t LEVELS = 8;       ///< levels per chunk, 0..7
-constexpr int32_t CHUNK_SLOTS = CHUNK_SIZE * CHUNK_SIZE * LEVELS;
 
 /// One chunk of a player's window. Owned by its InstallChunk command until installed, then by
 /// its map slot. Never reused: every rebuild allocates a new chunk.

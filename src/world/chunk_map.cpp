@@ -1,7 +1,7 @@
 #include "world/chunk_map.h"
 
 #include "state/player_state.h"
-#include "state/wrap.h"
+#include "core/wrap.h"
 #include "world/square.h"
 
 namespace lumetra {

@@ -3,7 +3,7 @@
 #include "state/context.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
-#include "state/wrap.h"
+#include "core/wrap.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
 

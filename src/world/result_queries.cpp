@@ -1,7 +1,8 @@
 #include "world/result_queries.h"
+#include "core/result_flags.h"
 
 #include "lighting/level_block.h"
-#include "state/numeric.h"
+#include "core/numeric.h"
 #include "state/player_state.h"
 
 namespace lumetra {
@@ -58,7 +59,7 @@ int32_t* writeContribution(int32_t* out, const LightContribution& c) {
 int32_t fillSquareLighting(const PublishedSquare& where, int32_t* out) {
     const LevelBlock& b = *where.block;
     const size_t i = where.index;
-    out[0] = b.flags[i] & 7;
+    out[0] = b.flags[i] & VISIBILITY_FLAGS;
     out[1] = int32_t(b.lightR[i]) | (int32_t(b.lightG[i]) << 8) | (int32_t(b.lightB[i]) << 16);
     out[2] = truncToInt32(static_cast<double>(b.darkMulti[i]) * 100000.0);
     out[3] = truncToInt32(static_cast<double>(b.targetDarkMulti[i]) * 100000.0);

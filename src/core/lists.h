@@ -1,22 +1,11 @@
-// Recycle pools: stacks of spare records, taken last in, first out.
+// Small operations on the engine's record lists (std::vector of record pointers), stated once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace lumetra {
-
-template <class T>
-using RecyclePool = std::vector<T*>;
-
-/// The most recently stored record, or null when the pool is empty.
-template <class T>
-T* takeFromPool(RecyclePool<T>& pool) {
-    if (pool.empty()) return nullptr;
-    T* record = pool.back();
-    pool.pop_back();
-    return record;
-}
 
 /// Makes room for `more` further elements, so that the appends that follow cannot fail after a
 /// record has left its pool or list. Grows geometrically: reserve(size + 1) alone would
@@ -35,11 +24,24 @@ void reserveOneMore(std::vector<T>& list) {
     reserveMore(list, 1);
 }
 
-/// Appends every record of `from`, in order, to `to`, and empties `from`.
+/// Appends every element of `from`, in order, to `to`, and empties `from`.
 template <class T>
-void appendPool(RecyclePool<T>& to, RecyclePool<T>& from) {
+void appendAll(std::vector<T>& to, std::vector<T>& from) {
     to.insert(to.end(), from.begin(), from.end());
     from.clear();
+}
+
+/// Removes every occurrence of `record`, keeping the order of the others.
+template <class T>
+void eraseAll(std::vector<T*>& list, const T* record) {
+    list.erase(std::remove(list.begin(), list.end(), record), list.end());
+}
+
+/// Removes the first occurrence of `record`, if any.
+template <class T>
+void eraseFirst(std::vector<T*>& list, const T* record) {
+    auto it = std::find(list.begin(), list.end(), record);
+    if (it != list.end()) list.erase(it);
 }
 
 }  // namespace lumetra

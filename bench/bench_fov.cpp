@@ -72,20 +72,20 @@ uint32_t blockMaskOf(MapKind kind, int32_t x, int32_t y) {
     return mask;
 }
 
-PlayerState* buildState(MapKind kind) {
+std::unique_ptr<PlayerState> buildState(MapKind kind) {
     return buildFlatWindow(SIDE, [kind](int32_t x, int32_t y) { return blockMaskOf(kind, x, y); });
 }
 
 /// The line-of-sight part of a pass for a player who moved: a cleared cache, then every square
 /// in the pass's order (rows from both edges toward the middle). Writes 1 where visible.
 void engineSweep(PlayerState* state, std::vector<uint8_t>& visible) {
-    state->losCacheDirty = true;
-    resetLineOfSightCache(state, VIEWER, VIEWER, 0);
+    state->lighting.los->dirty = true;
+    resetLineOfSightCache(*state->lighting.los, VIEWER, VIEWER, 0);
     for (int32_t k = 0; k < SIDE; ++k) {
         const int32_t y = k < SIDE / 2 ? k : SIDE - 1 - (k - SIDE / 2);
         for (int32_t x = 0; x < SIDE; ++x) {
             visible[size_t(y) * SIDE + x] =
-                lineOfSight(state, x, y, 0, VIEWER, VIEWER, 0, false) != Blocked;
+                lineOfSight(state->chunkMap, *state->lighting.los, x, y, 0, VIEWER, VIEWER, 0, false) != Blocked;
         }
     }
 }
@@ -119,7 +119,8 @@ void tcodSweep(TCOD_Map* map, TCOD_fov_algorithm_t algorithm, std::vector<uint8_
 /// fov/map:K (0 open, 1 rooms)
 void fov(benchmark::State& bs) {
     const auto kind = static_cast<MapKind>(bs.range(0));
-    PlayerState* state = buildState(kind);
+    std::unique_ptr<PlayerState> owned = buildState(kind);
+    PlayerState* state = owned.get();
     std::vector<uint8_t> engine(size_t(SIDE) * SIDE);
     double engineTime = 0.0;
 #ifdef LUMETRA_BENCH_HAVE_TCOD
@@ -166,7 +167,6 @@ void fov(benchmark::State& bs) {
         for (int32_t x = 0; x < SIDE; ++x) walls += wallAt(kind, x, y);
     }
     bs.counters["walls"] = double(walls);
-    destroyState(state);
 }
 
 }  // namespace lumetra::bench

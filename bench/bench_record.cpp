@@ -58,7 +58,7 @@ void recordHandover(benchmark::State& bs) {
     for (auto _ : bs) {
         // The lighting thread's turn without the pass: replay, then results ready. The pass
         // would only make the iteration slower; the hand-over does the same work either way.
-        replayCommands(state);
+        replayCommands(*state);
         state->resultsReady.store(true, std::memory_order_release);
         scene.open(0);
         scene.sendPlayer(0);

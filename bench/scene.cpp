@@ -5,7 +5,7 @@
 
 #include "lighting/lighting_pass.h"
 #include "state/context.h"
-#include "state/player_record.h"
+#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "state/replay.h"
 #include "state/update_command.h"
@@ -214,10 +214,12 @@ LightingTimes Scene::light() {
             continue;
         }
         const double t0 = cpuSeconds();
-        replayCommands(s);
+        replayCommands(*s);
         t.replay += cpuInterval(t0);
         const double t1 = cpuSeconds();
-        const bool lit = runLightingPass(s, time);
+        Context& ctx = context();
+        const bool lit = runLightingPass(s->lighting, s->chunkMap, ctx.frameColor,
+                                         ctx.darkMultiRate.load(std::memory_order_relaxed), time);
         t.pass += cpuInterval(t1);
         if (lit) s->resultsReady.store(true, std::memory_order_release);
         ++t.states;
@@ -233,10 +235,10 @@ int64_t Scene::presentSquares() const {
     int64_t n = 0;
     for (int p = 0; p < world.players; ++p) {
         const PlayerState* s = state(p);
-        for (const Chunk* chunk : s->chunkMap->chunks) {
+        for (const auto& chunk : s->chunkMap.chunks) {
             if (chunk == nullptr) continue;
             for (int32_t slot = 0; slot < CHUNK_SLOTS; ++slot) {
-                if (chunk->squares[slot] != nullptr && slot % LEVELS < s->levelCount) ++n;
+                if (chunk->squares[slot] != nullptr && slot % LEVELS < s->lighting.levelCount) ++n;
             }
         }
     }
@@ -246,27 +248,27 @@ int64_t Scene::presentSquares() const {
 StateMemory Scene::memory(int p) const {
     const PlayerState* s = state(p);
     StateMemory m;
-    m.record = sizeof(PlayerState);
-    const size_t squares = size_t(s->widthSquares) * size_t(s->heightSquares);
+    m.record = sizeof(PlayerState) + sizeof(LosCache);
+    const size_t squares = size_t(s->chunkMap.widthSquares) * size_t(s->chunkMap.heightSquares);
     m.levels = 16 * squares * LEVEL_BYTES_PER_SQUARE;
-    const ChunkMap* map = s->chunkMap;
-    m.world = sizeof(ChunkMap) + vectorBytes(map->chunks) + vectorBytes(map->chunkLit);
-    for (const Chunk* chunk : map->chunks) {
+    const ChunkMap& map = s->chunkMap;
+    m.world = vectorBytes(map.chunks) + vectorBytes(map.chunkLit);
+    for (const auto& chunk : map.chunks) {
         if (chunk == nullptr) continue;
         m.world += sizeof(Chunk);
-        for (const Square* square : chunk->squares) {
-            if (square != nullptr) m.world += squareBytes(square);
+        for (const auto& square : chunk->squares) {
+            if (square != nullptr) m.world += squareBytes(square.get());
         }
     }
     auto squarePool = [&](const RecyclePool<Square>& pool) {
         m.pools += vectorBytes(pool);
-        for (const Square* square : pool) m.pools += squareBytes(square);
+        for (const auto& square : pool) m.pools += squareBytes(square.get());
     };
     squarePool(s->squarePool);
     squarePool(s->returnedSquares);
-    auto commands = [&](const std::vector<UpdateCommand*>& list) {
+    auto commands = [&](const CommandList& list) {
         m.pools += vectorBytes(list);
-        for (const UpdateCommand* c : list) {
+        for (const auto& c : list) {
             m.pools += sizeof(UpdateCommand) + vectorBytes(c->lightsToAdd) +
                        vectorBytes(c->lightsToRemove);
         }
@@ -278,8 +280,8 @@ StateMemory Scene::memory(int p) const {
     m.pools += vectorBytes(s->objectPool) + s->objectPool.size() * sizeof(SquareObject);
     m.pools += vectorBytes(s->playerPool) + s->playerPool.size() * sizeof(PlayerRecord);
     m.pools += vectorBytes(s->returnedPlayers) + s->returnedPlayers.size() * sizeof(PlayerRecord);
-    m.pools += (s->player != nullptr ? sizeof(PlayerRecord) : 0) + vectorBytes(s->stateLights) +
-               vectorBytes(s->stateRoomLights) + vectorBytes(s->stateTorches);
+    m.pools += (s->lighting.player != nullptr ? sizeof(PlayerRecord) : 0) + vectorBytes(s->lighting.stateLights) +
+               vectorBytes(s->lighting.stateRoomLights) + vectorBytes(s->lighting.stateTorches);
     return m;
 }
 

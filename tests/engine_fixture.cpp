@@ -8,7 +8,7 @@ void EngineTest::SetUp() {
     api.destroy();
     api.configure(0.002f);
     Context& ctx = context();
-    ctx.frameColor[0] = ctx.frameColor[1] = ctx.frameColor[2] = 0.0f;
+    ctx.frameColor.red = ctx.frameColor.green = ctx.frameColor.blue = 0.0f;
     jni.clearException();
 }
 

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "record_helpers.h"
 #include "lights/light_registry.h"
 #include "state/context.h"
-#include "state/player_record.h"
+#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
 #include "world/chunk.h"
@@ -26,28 +27,21 @@ inline PlayerState* stateOf(int32_t playerIndex) {
 }
 
 /// The types of a command list, in order.
-inline std::vector<int32_t> typesOf(const std::vector<UpdateCommand*>& commands) {
-    std::vector<int32_t> types;
-    for (const UpdateCommand* command : commands) types.push_back(command->type);
+inline std::vector<CommandType> typesOf(const CommandList& commands) {
+    std::vector<CommandType> types;
+    for (const auto& command : commands) types.push_back(command->type);
     return types;
 }
 
-inline int countOfType(const std::vector<UpdateCommand*>& commands, int32_t type) {
+inline int countOfType(const CommandList& commands, CommandType type) {
     int n = 0;
-    for (const UpdateCommand* command : commands) n += command->type == type ? 1 : 0;
+    for (const auto& command : commands) n += command->type == type ? 1 : 0;
     return n;
-}
-
-inline UpdateCommand* firstOfType(const std::vector<UpdateCommand*>& commands, int32_t type) {
-    for (UpdateCommand* command : commands) {
-        if (command->type == type) return command;
-    }
-    return nullptr;
 }
 
 /// The chunk in map column cx, row cy of a state's window.
 inline Chunk* chunkIn(PlayerState* state, int32_t cx, int32_t cy) {
-    return chunkSlotAt(state->chunkMap, cx, cy);
+    return chunkAt(state->chunkMap, cx, cy);
 }
 
 /// Everything a refused call must leave as it was: the cursors, the slots, each state's lists,
@@ -56,7 +50,7 @@ struct EngineSnapshot {
     struct StateView {
         PlayerState* record = nullptr;
         std::vector<UpdateCommand*> recording, replay;
-        std::vector<int32_t> recordingTypes;
+        std::vector<CommandType> recordingTypes;
         size_t pools[7] = {};
         bool started = false, resultsReady = false;
         int32_t updateCounter = 0, originX = 0, originY = 0;
@@ -83,8 +77,8 @@ inline EngineSnapshot takeSnapshot() {
         EngineSnapshot::StateView& v = s.states[i];
         v.record = state;
         if (state == nullptr) continue;
-        v.recording = state->recording;
-        v.replay = state->replay;
+        v.recording = pointersOf(state->recording);
+        v.replay = pointersOf(state->replay);
         v.recordingTypes = typesOf(state->recording);
         const size_t pools[7] = {state->commandPool.size(),    state->returnedCommands.size(),
                                  state->squarePool.size(),     state->returnedSquares.size(),
@@ -94,13 +88,13 @@ inline EngineSnapshot takeSnapshot() {
         v.started = state->started.load();
         v.resultsReady = state->resultsReady.load();
         v.updateCounter = state->updateCounter;
-        v.originX = state->originX;
-        v.originY = state->originY;
-        v.minChunkX = state->chunkMap->minChunkX;
-        v.minChunkY = state->chunkMap->minChunkY;
-        v.widthChunks = state->chunkMap->widthChunks;
-        v.heightChunks = state->chunkMap->heightChunks;
-        v.player = state->player;
+        v.originX = state->chunkMap.originX;
+        v.originY = state->chunkMap.originY;
+        v.minChunkX = state->chunkMap.minChunkX;
+        v.minChunkY = state->chunkMap.minChunkY;
+        v.widthChunks = state->chunkMap.widthChunks;
+        v.heightChunks = state->chunkMap.heightChunks;
+        v.player = state->lighting.player.get();
     }
     const LightRegistry& reg = ctx.registry;
     const size_t sizes[9] = {

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "record_helpers.h"
 #include "engine_fixture.h"
 #include "lights/light.h"
 #include "lights/light_registry.h"
-#include "lights/light_sync.h"
+#include "state/light_sync.h"
 #include "state/context.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
@@ -51,8 +52,8 @@ inline int heldBy(const Light* light, int32_t playerIndex) {
 /// The LightChanges commands waiting in a state's replay list.
 inline std::vector<UpdateCommand*> lightChangesIn(const PlayerState* state) {
     std::vector<UpdateCommand*> found;
-    for (UpdateCommand* command : state->replay) {
-        if (command->type == LightChanges) found.push_back(command);
+    for (const auto& command : state->replay) {
+        if (command->type == CommandType::LightChanges) found.push_back(command.get());
     }
     return found;
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-#include "state/player_record.h"
+#include "lighting/lighting_pass.h"
+#include "lighting/player_record.h"
+#include "state/context.h"
 #include "state/player_state.h"
 #include "world/chunk.h"
 #include "world/chunk_map.h"
@@ -215,13 +217,18 @@ int32_t queryScaled(float value) {
     return static_cast<int32_t>(static_cast<double>(value) * 100000.0);
 }
 
+bool runPassOn(PlayerState* state, int64_t time) {
+    Context& ctx = context();
+    return runLightingPass(state->lighting, state->chunkMap, ctx.frameColor,
+                           ctx.darkMultiRate.load(), time);
+}
+
 StateSketch::StateSketch(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChunks,
                          int32_t heightChunks)
-    : state(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)) {}
+    : owned(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)),
+      state(owned.get()) {}
 
-StateSketch::~StateSketch() {
-    destroyState(state);
-}
+StateSketch::~StateSketch() = default;
 
 Chunk* StateSketch::chunkAt(int32_t x, int32_t y) {
     const int32_t cx = x >= 0 ? x / 10 : -((-x + 9) / 10);
@@ -234,22 +241,21 @@ Square* StateSketch::add(int32_t x, int32_t y, int32_t z, int32_t buildingId, in
     const int32_t cy = y >= 0 ? y / 10 : -((-y + 9) / 10);
     Chunk* chunk = getChunk(state->chunkMap, cx, cy);
     if (chunk == nullptr) {
-        chunk = new Chunk();
-        chunk->state = state;
-        chunk->map = state->chunkMap;
-        chunk->chunkX = cx;
-        chunk->chunkY = cy;
-        placeChunk(state->chunkMap, chunk);
+        auto created = std::make_unique<Chunk>();
+        created->chunkX = cx;
+        created->chunkY = cy;
+        chunk = created.get();
+        placeChunk(state->chunkMap, std::move(created), state->returnedSquares);
     }
-    Square** slot = squareSlot(chunk, x - cx * 10, y - cy * 10, z);
-    if (*slot == nullptr) {
-        *slot = new Square();
-        (*slot)->x = x;
-        (*slot)->y = y;
-        (*slot)->z = static_cast<int8_t>(z);
+    std::unique_ptr<Square>& slot = *squareSlot(*chunk, x - cx * 10, y - cy * 10, z);
+    if (slot == nullptr) {
+        slot = std::make_unique<Square>();
+        slot->x = x;
+        slot->y = y;
+        slot->z = static_cast<int8_t>(z);
         if (z > chunk->maxLevel) chunk->maxLevel = z;
     }
-    Square* square = *slot;
+    Square* square = slot.get();
     square->buildingId = buildingId;
     square->roomId = roomId;
     square->windowIndex = static_cast<uint16_t>(index(x, y));
@@ -263,26 +269,24 @@ void StateSketch::fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z
 }
 
 PlayerRecord* StateSketch::setPlayer(float x, float y, float z) {
-    if (state->player == nullptr) {
-        state->player = new PlayerRecord();
-        state->player->state = state;
-    }
-    state->player->x = x;
-    state->player->y = y;
-    state->player->z = z;
-    return state->player;
+    std::unique_ptr<PlayerRecord>& player = state->lighting.player;
+    if (player == nullptr) player = std::make_unique<PlayerRecord>();
+    player->x = x;
+    player->y = y;
+    player->z = z;
+    return player.get();
 }
 
 size_t StateSketch::index(int32_t x, int32_t y) const {
-    return size_t(int64_t(y) - state->originY) * size_t(state->widthSquares) +
-           size_t(int64_t(x) - state->originX);
+    return size_t(int64_t(y) - state->chunkMap.originY) * size_t(state->chunkMap.widthSquares) +
+           size_t(int64_t(x) - state->chunkMap.originX);
 }
 
 LevelBlock& StateSketch::working(int32_t z) {
-    return state->workingLevels[z];
+    return state->lighting.workingLevels[z];
 }
 LevelBlock& StateSketch::published(int32_t z) {
-    return state->publishedLevels[z];
+    return state->lighting.publishedLevels[z];
 }
 
 }  // namespace lumetra::test

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -212,6 +213,10 @@ int32_t queryScaled(float value);
 /// A player state built directly on the engine's records, for rules that are easier to pin
 /// on one step than through a whole pass: squares placed by world coordinate into chunks of
 /// the state's window, a player record, and direct access to the level blocks. Owns the state.
+/// One lighting pass on a state's own records, with the process-wide frame colour and fade
+/// rate, as the lighting thread runs it after the replay.
+bool runPassOn(PlayerState* state, int64_t time);
+
 class StateSketch {
 public:
     StateSketch(int32_t chunkMinX = 0, int32_t chunkMinY = 0, int32_t widthChunks = 1,
@@ -234,6 +239,7 @@ public:
     LevelBlock& working(int32_t z);
     LevelBlock& published(int32_t z);
 
+    std::unique_ptr<PlayerState> owned;
     PlayerState* state;
 };
 

@@ -194,23 +194,23 @@ protected:
     int64_t indexIn(const LevelBlock& block, int32_t x, int32_t y) const {
         const PlayerState* s = state();
         const int64_t wx = int64_t(x) - block.originX, wy = int64_t(y) - block.originY;
-        if (wx < 0 || wx >= s->widthSquares || wy < 0 || wy >= s->heightSquares) return -1;
-        return wy * s->widthSquares + wx;
+        if (wx < 0 || wx >= s->chunkMap.widthSquares || wy < 0 || wy >= s->chunkMap.heightSquares) return -1;
+        return wy * s->chunkMap.widthSquares + wx;
     }
 
     /// The published raw colour of a square.
     Rgb raw(int32_t x, int32_t y, int32_t z = 0) const {
-        const LevelBlock& block = state()->publishedLevels[z];
+        const LevelBlock& block = state()->lighting.publishedLevels[z];
         const int64_t i = indexIn(block, x, y);
         if (i < 0) return {-1, -1, -1};
         return {block.rawR[i], block.rawG[i], block.rawB[i]};
     }
     uint8_t& publishedRawR(int32_t x, int32_t y, int32_t z = 0) {
-        const LevelBlock& block = state()->publishedLevels[z];
+        const LevelBlock& block = state()->lighting.publishedLevels[z];
         return block.rawR[indexIn(block, x, y)];
     }
     bool roomLitBit(int32_t x, int32_t y, int32_t z = 0) const {
-        const LevelBlock& block = state()->publishedLevels[z];
+        const LevelBlock& block = state()->lighting.publishedLevels[z];
         return (block.roomLit[indexIn(block, x, y)] & 1u) != 0;
     }
 

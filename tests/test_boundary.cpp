@@ -120,7 +120,7 @@ TEST_F(BoundaryTest, StateBeginUpdateRefusesWindowsOfNoChunksOrMoreThan655) {
         expectRefused([&] { api.stateBeginUpdate(0, 0, 0, size[0], size[1]); }, kInvalidMapSize);
     }
     EXPECT_EQ(stateOf(1), nullptr);
-    EXPECT_EQ(stateOf(0)->chunkMap->widthChunks, widthChunks);
+    EXPECT_EQ(stateOf(0)->chunkMap.widthChunks, widthChunks);
     EXPECT_EQ(context().currentState, nullptr);
 }
 
@@ -130,8 +130,8 @@ TEST_F(BoundaryTest, StateBeginUpdateAcceptsTheLargestWindows) {
         api.stateBeginUpdate(1, 0, 0, size[0], size[1]);
         expectNothingThrown();
         ASSERT_NE(stateOf(1), nullptr);
-        EXPECT_EQ(stateOf(1)->widthSquares, size[0] * 10);
-        EXPECT_EQ(stateOf(1)->heightSquares, size[1] * 10);
+        EXPECT_EQ(stateOf(1)->chunkMap.widthSquares, size[0] * 10);
+        EXPECT_EQ(stateOf(1)->chunkMap.heightSquares, size[1] * 10);
         api.stateEndUpdate();
         api.destroy();
     }
@@ -240,7 +240,7 @@ TEST_F(BoundaryTest, SquareMethodsNeedAnOpenSquare) {
     for (const auto& call : calls) expectRefused(call, kMissingSquareBegin);
     api.chunkBeginUpdate(0, 0);
     describeSquare(2, 2, 0);  // opened and closed again
-    Square* closed = squareOf(context().currentChunk, 2, 2, 0);
+    Square* closed = squareOf(*context().currentChunk, 2, 2, 0);
     for (const auto& call : calls) expectRefused(call, kMissingSquareBegin);
     EXPECT_TRUE(closed->objects.empty());
     EXPECT_EQ(closed->roomId, -1);
@@ -261,7 +261,7 @@ TEST_F(BoundaryTest, TeleportNeedsAStateWhileScrollsIgnoreAnEmptySlot) {
     api.scrollUp(0);
     api.teleport(0, 4, 4);
     expectNothingThrown();
-    EXPECT_EQ(typesOf(stateOf(0)->recording), (std::vector<int32_t>{ScrollUp, Teleport}));
+    EXPECT_EQ(typesOf(stateOf(0)->recording), (std::vector<CommandType>{ScrollUp, Teleport}));
 }
 
 TEST_F(BoundaryTest, StateUpdateCounterOfAnEmptySlotIsMinusOneWithoutException) {
@@ -539,8 +539,8 @@ TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
         jni.clearException();
         api.stateBeginUpdate(1, 0, 0, 655, 1);
         if (jni.exception() != "java/lang/OutOfMemoryError: lumetra: out of memory") std::_Exit(5);
-        if (stateOf(1) != small || small->chunkMap == nullptr ||
-            small->chunkMap->widthChunks != 1 || small->widthSquares != 10 ||
+        if (stateOf(1) != small || small->chunkMap.chunks.size() != 1 ||
+            small->chunkMap.widthChunks != 1 || small->chunkMap.widthSquares != 10 ||
             context().currentState != nullptr) {
             std::_Exit(6);
         }
@@ -556,11 +556,11 @@ TEST_F(BoundaryTest, ExtremeChunkCoordinatesWrapWithoutOverflow) {
     widthChunks = heightChunks = 2;
     api.stateBeginUpdate(0, INT_MIN, INT_MAX, 2, 2);
     PlayerState* state = stateOf(0);
-    EXPECT_EQ(state->originX, 0);    // -2^31 * 10 is 0 modulo 2^32
-    EXPECT_EQ(state->originY, -10);  // (2^31 - 1) * 10 is -10 modulo 2^32
+    EXPECT_EQ(state->chunkMap.originX, 0);    // -2^31 * 10 is 0 modulo 2^32
+    EXPECT_EQ(state->chunkMap.originY, -10);  // (2^31 - 1) * 10 is -10 modulo 2^32
     api.chunkBeginUpdate(INT_MIN, INT_MAX);
     describeSquare(9, 9, 0);
-    Square* corner = squareOf(context().currentChunk, 9, 9, 0);
+    Square* corner = squareOf(*context().currentChunk, 9, 9, 0);
     EXPECT_EQ(corner->x, 9);
     EXPECT_EQ(corner->y, -1);
     api.chunkEndUpdate();
@@ -584,8 +584,8 @@ TEST_F(BoundaryTest, ExtremeChunkCoordinatesWrapWithoutOverflow) {
     api.scrollUp(0);
     lightAndHandOver(0, 2);
     api.DoLightingUpdateNew(3);
-    EXPECT_EQ(state->chunkMap->minChunkX, INT_MAX);
-    EXPECT_EQ(state->chunkMap->minChunkY, INT_MAX - 1);
+    EXPECT_EQ(state->chunkMap.minChunkX, INT_MAX);
+    EXPECT_EQ(state->chunkMap.minChunkY, INT_MAX - 1);
     for (jint x : {INT_MIN, INT_MAX, 0, -1}) {
         for (jint y : {INT_MIN, INT_MAX, 0, -1}) {
             api.getSeen(0, x, y, 0);

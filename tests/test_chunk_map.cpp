@@ -1,9 +1,10 @@
 // The chunk map on its own: installing chunks (with the carry-over of lit and needsRelight),
 // releasing them to returnedSquares, the four scrolls, resetOrigin, and the square lookups at
-// the edges of the window. The map belongs to a state made with createState, not in a slot.
+// the edges of the window. The map is made on its own, with makeChunkMap.
 #include <array>
 #include <climits>
 #include <initializer_list>
+#include <map>
 #include <memory>
 
 #include "foundation_helpers.h"
@@ -16,72 +17,85 @@ class ChunkMapTest : public ::testing::Test {
 protected:
     /// A 3 x 2 window whose first chunk is (minX, minY).
     void makeState(int32_t minX = 0, int32_t minY = 0, int32_t w = 3, int32_t h = 2) {
-        state.reset(createState(0, minX, minY, w, h));
-        map = state->chunkMap;
+        pending.clear();
+        returned.clear();
+        map = makeChunkMap(minX, minY, w, h);
     }
-    /// A chunk at world chunk (cx, cy) holding a square at each local (lx, ly, z) given.
+    /// A chunk at world chunk (cx, cy) holding a square at each local (lx, ly, z) given; the
+    /// fixture keeps it until place() or release() hands it on.
     Chunk* makeChunk(int32_t cx, int32_t cy,
                      std::initializer_list<std::array<int32_t, 3>> squares = {{0, 0, 0}}) {
-        auto* chunk = new Chunk();
-        chunk->state = state.get();
-        chunk->map = map;
+        auto chunk = std::make_unique<Chunk>();
         chunk->chunkX = cx;
         chunk->chunkY = cy;
         for (const auto& p : squares) {
-            auto* square = new Square();
+            auto square = std::make_unique<Square>();
             square->x = wrap32(int64_t(cx) * 10 + p[0]);
             square->y = wrap32(int64_t(cy) * 10 + p[1]);
             square->z = static_cast<int8_t>(p[2]);
-            *squareSlot(chunk, p[0], p[1], p[2]) = square;
+            *squareSlot(*chunk, p[0], p[1], p[2]) = std::move(square);
             if (p[2] > chunk->maxLevel) chunk->maxLevel = p[2];
         }
-        return chunk;
+        Chunk* made = chunk.get();
+        pending[made] = std::move(chunk);
+        return made;
     }
+    void place(Chunk* chunk) {
+        placeChunk(map, std::move(pending.at(chunk)), returned);
+        pending.erase(chunk);
+    }
+    void release(Chunk* chunk) {
+        releaseChunk(std::move(pending.at(chunk)), returned);
+        pending.erase(chunk);
+    }
+    /// The squares released so far, in order.
+    std::vector<Square*> returnedSquares() const { return pointersOf(returned); }
     /// Fills every slot of the window with a one-square chunk; returns them as [cx][cy].
     std::vector<std::vector<Chunk*>> fillWindow() {
-        std::vector<std::vector<Chunk*>> all(size_t(map->widthChunks));
-        for (int32_t cx = 0; cx < map->widthChunks; ++cx) {
-            for (int32_t cy = 0; cy < map->heightChunks; ++cy) {
-                all[size_t(cx)].push_back(makeChunk(map->minChunkX + cx, map->minChunkY + cy));
-                placeChunk(map, all[size_t(cx)].back());
+        std::vector<std::vector<Chunk*>> all(size_t(map.widthChunks));
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+            for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+                all[size_t(cx)].push_back(makeChunk(map.minChunkX + cx, map.minChunkY + cy));
+                place(all[size_t(cx)].back());
             }
         }
         return all;
     }
-    static Square* onlySquare(Chunk* chunk) { return squareOf(chunk, 0, 0, 0); }
+    static Square* onlySquare(Chunk* chunk) { return squareOf(*chunk, 0, 0, 0); }
 
-    struct Destroy {
-        void operator()(PlayerState* s) const { destroyState(s); }
-    };
-    std::unique_ptr<PlayerState, Destroy> state;
-    ChunkMap* map = nullptr;
+    ChunkMap map;
+    RecyclePool<Square> returned;
+    std::map<Chunk*, std::unique_ptr<Chunk>> pending;
 };
 
 TEST_F(ChunkMapTest, ANewMapIsEmptyAndClean) {
     makeState(-4, 7, 3, 2);
-    EXPECT_EQ(map->state, state.get());
-    EXPECT_EQ(map->minChunkX, -4);
-    EXPECT_EQ(map->minChunkY, 7);
-    EXPECT_EQ(map->chunks.size(), 6u);
+    EXPECT_EQ(map.originX, -40) << "the window starts at the first chunk's first square";
+    EXPECT_EQ(map.originY, 70);
+    EXPECT_EQ(map.widthSquares, 30);
+    EXPECT_EQ(map.heightSquares, 20);
+    EXPECT_EQ(map.minChunkX, -4);
+    EXPECT_EQ(map.minChunkY, 7);
+    EXPECT_EQ(map.chunks.size(), 6u);
     for (int32_t cx = 0; cx < 3; ++cx) {
-        for (int32_t cy = 0; cy < 2; ++cy) EXPECT_EQ(chunkSlotAt(map, cx, cy), nullptr);
+        for (int32_t cy = 0; cy < 2; ++cy) EXPECT_EQ(chunkAt(map, cx, cy), nullptr);
     }
-    EXPECT_EQ(map->chunkLit, std::vector<uint8_t>(6, 0));
-    EXPECT_EQ(map->dirty, 0);
+    EXPECT_EQ(map.chunkLit, std::vector<uint8_t>(6, 0));
+    EXPECT_EQ(map.dirty, 0);
 }
 
 TEST_F(ChunkMapTest, PlaceChunkInstallsInsideTheWindowWithoutTouchingDirty) {
     makeState(-1, 5);
     Chunk* chunk = makeChunk(0, 6);
-    placeChunk(map, chunk);
-    EXPECT_EQ(chunkSlotAt(map, 1, 1), chunk);
+    place(chunk);
+    EXPECT_EQ(chunkAt(map, 1, 1), chunk);
     EXPECT_EQ(getChunk(map, 0, 6), chunk);
     EXPECT_EQ(getChunk(map, 0, 5), nullptr);
     EXPECT_EQ(getChunk(map, 2, 6), nullptr) << "outside the window";
     EXPECT_EQ(getChunk(map, -2, 6), nullptr);
     EXPECT_EQ(getChunk(map, 0, 7), nullptr);
-    EXPECT_EQ(map->dirty, 0);
-    EXPECT_TRUE(state->returnedSquares.empty());
+    EXPECT_EQ(map.dirty, 0);
+    EXPECT_TRUE(returnedSquares().empty());
 }
 
 TEST_F(ChunkMapTest, ReplacingAChunkCarriesLitAndNeedsRelightAndReturnsTheOldSquares) {
@@ -89,29 +103,29 @@ TEST_F(ChunkMapTest, ReplacingAChunkCarriesLitAndNeedsRelightAndReturnsTheOldSqu
     Chunk* old = makeChunk(1, 0, {{0, 0, 0}, {3, 4, 2}, {9, 9, 7}});
     old->lit = 1;
     old->needsRelight = 1;
-    auto* door = new SquareObject();
-    squareOf(old, 3, 4, 2)->objects.push_back(door);
-    const std::vector<Square*> oldSquares = {squareOf(old, 0, 0, 0), squareOf(old, 3, 4, 2),
-                                             squareOf(old, 9, 9, 7)};
-    placeChunk(map, old);
+    SquareObject* door =
+        squareOf(*old, 3, 4, 2)->objects.emplace_back(std::make_unique<SquareObject>()).get();
+    const std::vector<Square*> oldSquares = {squareOf(*old, 0, 0, 0), squareOf(*old, 3, 4, 2),
+                                             squareOf(*old, 9, 9, 7)};
+    place(old);
     Chunk* fresh = makeChunk(1, 0);
     EXPECT_EQ(fresh->lit, 0);
-    placeChunk(map, fresh);
-    EXPECT_EQ(chunkSlotAt(map, 1, 0), fresh);
+    place(fresh);
+    EXPECT_EQ(chunkAt(map, 1, 0), fresh);
     EXPECT_EQ(fresh->lit, 1);
     EXPECT_EQ(fresh->needsRelight, 1);
     EXPECT_EQ(fresh->isNew, 1);
     // The old squares go back in slot order (lx, then ly, then z), keeping their objects.
-    EXPECT_EQ(state->returnedSquares, oldSquares);
-    EXPECT_EQ(oldSquares[1]->objects, (std::vector<SquareObject*>{door}));
+    EXPECT_EQ(returnedSquares(), oldSquares);
+    EXPECT_EQ(pointersOf(oldSquares[1]->objects), (std::vector<SquareObject*>{door}));
 
     // An unlit chunk passes its flags on just the same.
     Chunk* third = makeChunk(1, 0);
     third->lit = 1;
     third->needsRelight = 1;
-    chunkSlotAt(map, 1, 0)->lit = 0;
-    chunkSlotAt(map, 1, 0)->needsRelight = 0;
-    placeChunk(map, third);
+    chunkAt(map, 1, 0)->lit = 0;
+    chunkAt(map, 1, 0)->needsRelight = 0;
+    place(third);
     EXPECT_EQ(third->lit, 0);
     EXPECT_EQ(third->needsRelight, 0);
 }
@@ -119,35 +133,35 @@ TEST_F(ChunkMapTest, ReplacingAChunkCarriesLitAndNeedsRelightAndReturnsTheOldSqu
 TEST_F(ChunkMapTest, AChunkOutsideTheWindowIsReleasedAndTheMapUnchanged) {
     makeState(10, 10);
     Chunk* inside = makeChunk(10, 10);
-    placeChunk(map, inside);
+    place(inside);
     for (auto [cx, cy] : {std::pair{9, 10}, {13, 10}, {10, 9}, {10, 12}, {INT_MIN, INT_MAX}}) {
         Chunk* away = makeChunk(cx, cy);
         Square* square = onlySquare(away);
-        placeChunk(map, away);
-        EXPECT_EQ(state->returnedSquares.back(), square);
+        place(away);
+        EXPECT_EQ(returnedSquares().back(), square);
     }
-    EXPECT_EQ(state->returnedSquares.size(), 5u);
-    EXPECT_EQ(chunkSlotAt(map, 0, 0), inside);
+    EXPECT_EQ(returnedSquares().size(), 5u);
+    EXPECT_EQ(chunkAt(map, 0, 0), inside);
     int present = 0;
-    for (const Chunk* chunk : map->chunks) present += chunk != nullptr ? 1 : 0;
+    for (const auto& chunk : map.chunks) present += chunk != nullptr ? 1 : 0;
     EXPECT_EQ(present, 1);
-    EXPECT_EQ(map->dirty, 0);
+    EXPECT_EQ(map.dirty, 0);
 }
 
 TEST_F(ChunkMapTest, ReleasingAChunkReturnsItsSquaresUpToItsTopLevel) {
     makeState();
     Chunk* chunk = makeChunk(0, 0, {{9, 0, 0}, {0, 9, 3}, {0, 9, 1}, {5, 5, 5}});
-    const std::vector<Square*> inOrder = {squareOf(chunk, 0, 9, 1), squareOf(chunk, 0, 9, 3),
-                                          squareOf(chunk, 5, 5, 5), squareOf(chunk, 9, 0, 0)};
-    releaseChunk(map, chunk);
-    EXPECT_EQ(state->returnedSquares, inOrder);
+    const std::vector<Square*> inOrder = {squareOf(*chunk, 0, 9, 1), squareOf(*chunk, 0, 9, 3),
+                                          squareOf(*chunk, 5, 5, 5), squareOf(*chunk, 9, 0, 0)};
+    release(chunk);
+    EXPECT_EQ(returnedSquares(), inOrder);
 }
 
 // For each scroll on a 3 x 2 window full of chunks: which chunk each slot holds afterwards
 // (by its old slot, or empty), which chunks were released in which order, and the new origin.
 struct ScrollCase {
     const char* name;
-    void (*scroll)(ChunkMap*);
+    void (*scroll)(ChunkMap&, RecyclePool<Square>&);
     // after[cx][cy]: the old slot {cx, cy} now there, or {-1, -1} for an empty slot.
     std::array<std::array<std::pair<int, int>, 2>, 3> after;
     std::vector<std::pair<int, int>> released;  // old slots, in release order
@@ -178,53 +192,53 @@ TEST_F(ChunkMapTest, EachScrollReleasesTheLeavingLineShiftsTheRestAndMovesTheOri
         for (auto [cx, cy] : sc.released) {
             expectedReleased.push_back(onlySquare(c[size_t(cx)][size_t(cy)]));
         }
-        sc.scroll(map);
-        EXPECT_EQ(map->minChunkX, 5 + sc.dx);
-        EXPECT_EQ(map->minChunkY, -5 + sc.dy);
-        EXPECT_EQ(map->dirty, 1);
+        sc.scroll(map, returned);
+        EXPECT_EQ(map.minChunkX, 5 + sc.dx);
+        EXPECT_EQ(map.minChunkY, -5 + sc.dy);
+        EXPECT_EQ(map.dirty, 1);
         for (int32_t cx = 0; cx < 3; ++cx) {
             for (int32_t cy = 0; cy < 2; ++cy) {
                 const auto [ox, oy] = sc.after[size_t(cx)][size_t(cy)];
                 Chunk* expected = ox < 0 ? nullptr : c[size_t(ox)][size_t(oy)];
-                EXPECT_EQ(chunkSlotAt(map, cx, cy), expected) << "slot " << cx << "," << cy;
+                EXPECT_EQ(chunkAt(map, cx, cy), expected) << "slot " << cx << "," << cy;
                 if (expected != nullptr) {
                     // A chunk keeps its world position: the map finds it where it was.
                     EXPECT_EQ(getChunk(map, expected->chunkX, expected->chunkY), expected);
                 }
             }
         }
-        EXPECT_EQ(state->returnedSquares, expectedReleased);
+        EXPECT_EQ(returnedSquares(), expectedReleased);
     }
 }
 
 TEST_F(ChunkMapTest, ScrollingLeftThenRightKeepsTheOriginButEmptiesTheLastColumn) {
     makeState(0, 0, 3, 2);
     auto c = fillWindow();
-    scrollLeft(map);
-    map->dirty = 0;
-    scrollRight(map);
-    EXPECT_EQ(map->dirty, 1);
-    EXPECT_EQ(map->minChunkX, 0);
+    scrollLeft(map, returned);
+    map.dirty = 0;
+    scrollRight(map, returned);
+    EXPECT_EQ(map.dirty, 1);
+    EXPECT_EQ(map.minChunkX, 0);
     for (int32_t cy = 0; cy < 2; ++cy) {
-        EXPECT_EQ(chunkSlotAt(map, 0, cy), c[0][size_t(cy)]);
-        EXPECT_EQ(chunkSlotAt(map, 1, cy), c[1][size_t(cy)]);
-        EXPECT_EQ(chunkSlotAt(map, 2, cy), nullptr);
+        EXPECT_EQ(chunkAt(map, 0, cy), c[0][size_t(cy)]);
+        EXPECT_EQ(chunkAt(map, 1, cy), c[1][size_t(cy)]);
+        EXPECT_EQ(chunkAt(map, 2, cy), nullptr);
     }
-    EXPECT_EQ(state->returnedSquares.size(), 2u);
+    EXPECT_EQ(returnedSquares().size(), 2u);
 }
 
 TEST_F(ChunkMapTest, ScrollsWorkOnAWindowOneChunkWide) {
     makeState(0, 0, 1, 1);
     auto c = fillWindow();
     Square* square = onlySquare(c[0][0]);
-    scrollRight(map);
-    EXPECT_EQ(chunkSlotAt(map, 0, 0), nullptr);
-    EXPECT_EQ(state->returnedSquares, (std::vector<Square*>{square}));
-    scrollUp(map);
-    scrollLeft(map);
-    scrollDown(map);
-    EXPECT_EQ(map->minChunkX, 0);
-    EXPECT_EQ(map->minChunkY, 0);
+    scrollRight(map, returned);
+    EXPECT_EQ(chunkAt(map, 0, 0), nullptr);
+    EXPECT_EQ(returnedSquares(), (std::vector<Square*>{square}));
+    scrollUp(map, returned);
+    scrollLeft(map, returned);
+    scrollDown(map, returned);
+    EXPECT_EQ(map.minChunkX, 0);
+    EXPECT_EQ(map.minChunkY, 0);
 }
 
 TEST_F(ChunkMapTest, ResetOriginReleasesEveryChunkRowByRowAndMovesTheOrigin) {
@@ -236,52 +250,52 @@ TEST_F(ChunkMapTest, ResetOriginReleasesEveryChunkRowByRowAndMovesTheOrigin) {
             rowsThenColumns.push_back(onlySquare(c[size_t(cx)][size_t(cy)]));
         }
     }
-    resetOrigin(map, -7, 9);
-    EXPECT_EQ(map->minChunkX, -7);
-    EXPECT_EQ(map->minChunkY, 9);
-    EXPECT_EQ(map->dirty, 1);
-    for (const Chunk* chunk : map->chunks) EXPECT_EQ(chunk, nullptr);
-    EXPECT_EQ(state->returnedSquares, rowsThenColumns);
-    EXPECT_EQ(map->widthChunks, 3) << "the window keeps its size";
+    resetOrigin(map, -7, 9, returned);
+    EXPECT_EQ(map.minChunkX, -7);
+    EXPECT_EQ(map.minChunkY, 9);
+    EXPECT_EQ(map.dirty, 1);
+    for (const auto& chunk : map.chunks) EXPECT_EQ(chunk, nullptr);
+    EXPECT_EQ(returnedSquares(), rowsThenColumns);
+    EXPECT_EQ(map.widthChunks, 3) << "the window keeps its size";
 
     // To the same origin it still empties the map.
     fillWindow();
-    map->dirty = 0;
-    resetOrigin(map, -7, 9);
-    for (const Chunk* chunk : map->chunks) EXPECT_EQ(chunk, nullptr);
-    EXPECT_EQ(state->returnedSquares.size(), 12u);
-    EXPECT_EQ(map->dirty, 1);
+    map.dirty = 0;
+    resetOrigin(map, -7, 9, returned);
+    for (const auto& chunk : map.chunks) EXPECT_EQ(chunk, nullptr);
+    EXPECT_EQ(returnedSquares().size(), 12u);
+    EXPECT_EQ(map.dirty, 1);
 }
 
 TEST_F(ChunkMapTest, SquareAtFindsSquaresOnlyInsideTheWindowAndOnLevelsZeroToSeven) {
     makeState(-1, 2, 3, 2);  // squares x -10..19, y 20..39
     Chunk* first = makeChunk(-1, 2, {{0, 0, 0}, {9, 9, 7}, {0, 0, 3}});
     Chunk* last = makeChunk(1, 3, {{9, 9, 0}});
-    placeChunk(map, first);
-    placeChunk(map, last);
-    EXPECT_EQ(state->originX, -10);
-    EXPECT_EQ(state->originY, 20);
-    EXPECT_EQ(squareAt(state.get(), -10, 20, 0), squareOf(first, 0, 0, 0)) << "column 0";
-    EXPECT_EQ(squareAt(state.get(), -10, 20, 3), squareOf(first, 0, 0, 3));
-    EXPECT_EQ(squareAt(state.get(), -1, 29, 7), squareOf(first, 9, 9, 7));
-    EXPECT_EQ(squareAt(state.get(), 19, 39, 0), squareOf(last, 9, 9, 0)) << "last column and row";
-    EXPECT_EQ(squareAt(state.get(), -10, 20, 1), nullptr) << "a level the chunk lacks";
-    EXPECT_EQ(squareAt(state.get(), 0, 20, 0), nullptr) << "an empty slot";
-    EXPECT_EQ(squareAt(state.get(), 20, 39, 0), nullptr) << "one past the right edge";
-    EXPECT_EQ(squareAt(state.get(), -11, 20, 0), nullptr) << "one before the left edge";
-    EXPECT_EQ(squareAt(state.get(), 19, 40, 0), nullptr) << "one past the bottom edge";
-    EXPECT_EQ(squareAt(state.get(), -10, 19, 0), nullptr) << "one above the top edge";
+    place(first);
+    place(last);
+    EXPECT_EQ(map.originX, -10);
+    EXPECT_EQ(map.originY, 20);
+    EXPECT_EQ(squareAt(map, -10, 20, 0), squareOf(*first, 0, 0, 0)) << "column 0";
+    EXPECT_EQ(squareAt(map, -10, 20, 3), squareOf(*first, 0, 0, 3));
+    EXPECT_EQ(squareAt(map, -1, 29, 7), squareOf(*first, 9, 9, 7));
+    EXPECT_EQ(squareAt(map, 19, 39, 0), squareOf(*last, 9, 9, 0)) << "last column and row";
+    EXPECT_EQ(squareAt(map, -10, 20, 1), nullptr) << "a level the chunk lacks";
+    EXPECT_EQ(squareAt(map, 0, 20, 0), nullptr) << "an empty slot";
+    EXPECT_EQ(squareAt(map, 20, 39, 0), nullptr) << "one past the right edge";
+    EXPECT_EQ(squareAt(map, -11, 20, 0), nullptr) << "one before the left edge";
+    EXPECT_EQ(squareAt(map, 19, 40, 0), nullptr) << "one past the bottom edge";
+    EXPECT_EQ(squareAt(map, -10, 19, 0), nullptr) << "one above the top edge";
     for (int32_t z : {8, -1, INT_MIN, INT_MAX}) {
-        EXPECT_EQ(squareAt(state.get(), -10, 20, z), nullptr) << z;
-        EXPECT_EQ(squareAtWindow(state.get(), 0, 0, z), nullptr) << z;
+        EXPECT_EQ(squareAt(map, -10, 20, z), nullptr) << z;
+        EXPECT_EQ(squareAtWindow(map, 0, 0, z), nullptr) << z;
     }
     for (int32_t v : {INT_MIN, INT_MAX}) {
-        EXPECT_EQ(squareAt(state.get(), v, 20, 0), nullptr);
-        EXPECT_EQ(squareAt(state.get(), -10, v, 0), nullptr);
+        EXPECT_EQ(squareAt(map, v, 20, 0), nullptr);
+        EXPECT_EQ(squareAt(map, -10, v, 0), nullptr);
     }
-    EXPECT_EQ(squareAtWindow(state.get(), 0, 0, 0), squareOf(first, 0, 0, 0));
-    EXPECT_EQ(squareAtWindow(state.get(), 29, 19, 0), squareOf(last, 9, 9, 0));
-    EXPECT_EQ(squareAtWindow(state.get(), 10, 0, 0), nullptr);
+    EXPECT_EQ(squareAtWindow(map, 0, 0, 0), squareOf(*first, 0, 0, 0));
+    EXPECT_EQ(squareAtWindow(map, 29, 19, 0), squareOf(*last, 9, 9, 0));
+    EXPECT_EQ(squareAtWindow(map, 10, 0, 0), nullptr);
 }
 
 // Map origins at the ends of the int range: lookups and placement compare in 64 bits, and
@@ -291,20 +305,20 @@ TEST_F(ChunkMapTest, OriginsAtTheEndsOfTheIntRangeNeitherOverflowNorMatchWrongly
     EXPECT_EQ(getChunk(map, INT_MIN, INT_MIN), nullptr);
     EXPECT_EQ(getChunk(map, INT_MAX, INT_MAX), nullptr);
     Chunk* far = makeChunk(INT_MIN, INT_MIN);  // not column 1: that would need a wrap
-    placeChunk(map, far);
-    for (const Chunk* chunk : map->chunks) EXPECT_EQ(chunk, nullptr);
+    place(far);
+    for (const auto& chunk : map.chunks) EXPECT_EQ(chunk, nullptr);
     Chunk* edge = makeChunk(INT_MAX, INT_MIN + 1);
-    placeChunk(map, edge);
-    EXPECT_EQ(chunkSlotAt(map, 0, 1), edge);
+    place(edge);
+    EXPECT_EQ(chunkAt(map, 0, 1), edge);
     EXPECT_EQ(getChunk(map, INT_MAX, INT_MIN + 1), edge);
-    scrollRight(map);
-    EXPECT_EQ(map->minChunkX, INT_MIN);
-    scrollUp(map);
-    EXPECT_EQ(map->minChunkY, INT_MAX);
-    scrollLeft(map);
-    scrollDown(map);
-    EXPECT_EQ(map->minChunkX, INT_MAX);
-    EXPECT_EQ(map->minChunkY, INT_MIN);
+    scrollRight(map, returned);
+    EXPECT_EQ(map.minChunkX, INT_MIN);
+    scrollUp(map, returned);
+    EXPECT_EQ(map.minChunkY, INT_MAX);
+    scrollLeft(map, returned);
+    scrollDown(map, returned);
+    EXPECT_EQ(map.minChunkX, INT_MAX);
+    EXPECT_EQ(map.minChunkY, INT_MIN);
 }
 
 }  // namespace

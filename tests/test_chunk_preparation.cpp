@@ -70,11 +70,11 @@ TEST_F(ChunkPreparationTest, AChunkScrollingInIsLitByTheReplayWithoutAFullReligh
     api.addLight(2, 25, 25, 0, 3, 0.9f, 0.9f, 0.9f, 0, true);
     settle();
     expectLitOnce(29, 15, 1, 33, 15, 5, c);  // the part of the light inside the window
-    ASSERT_EQ(state()->fullRelightScore, 0.0f);
+    ASSERT_EQ(state()->lighting.fullRelightScore, 0.0f);
 
     scrollInFourthColumn();
-    EXPECT_FALSE(state()->relightAll);
-    EXPECT_EQ(state()->originX, 10);
+    EXPECT_FALSE(state()->lighting.relightAll);
+    EXPECT_EQ(state()->chunkMap.originX, 10);
     for (int32_t x = 30; x <= 37; ++x) expectLitOnce(x, 15, 1, 33, 15, 5, c);
     expectLitOnce(33, 12, 1, 33, 15, 5, c);
     expectLitOnce(36, 18, 1, 33, 15, 5, c);
@@ -104,7 +104,7 @@ TEST_F(ChunkPreparationTest, SeveralChunksArrivingTogetherLightTheirSharedBorder
     api.addLight(1, 35, 18, 0, 6, c.r, c.g, c.b, 0, true);
     settle();
     scrollInFourthColumn();
-    ASSERT_FALSE(state()->relightAll);
+    ASSERT_FALSE(state()->lighting.relightAll);
     for (int32_t x = 30; x <= 39; ++x) {
         for (int32_t y = 10; y <= 25; ++y) {
             const float dist = std::sqrt(static_cast<float>(levelDistance2(x - 35, y - 18, 0)));
@@ -126,7 +126,7 @@ TEST_F(ChunkPreparationTest, ARoomInAScrolledInChunkIsNotLitAgainByTheNextReligh
     settle();
     EXPECT_EQ(raw(29, 4), (Rgb{0, 0, 0}));  // the room's rays start outside the window
     scrollInFourthColumn();
-    ASSERT_FALSE(state()->relightAll);
+    ASSERT_FALSE(state()->lighting.relightAll);
     EXPECT_EQ(raw(34, 4), (Rgb{229, 204, 178}));
     EXPECT_TRUE(roomLitBit(34, 4));
 
@@ -136,7 +136,7 @@ TEST_F(ChunkPreparationTest, ARoomInAScrolledInChunkIsNotLitAgainByTheNextReligh
     pass();
     world().sendFrame = false;
     pass();
-    EXPECT_EQ(state()->fullRelightScore, 0.0f);
+    EXPECT_EQ(state()->lighting.fullRelightScore, 0.0f);
     EXPECT_EQ(raw(34, 4), (Rgb{229, 204, 178}));
     EXPECT_EQ(raw(33, 3), (Rgb{229, 204, 178}));
 }
@@ -152,7 +152,7 @@ TEST_F(ChunkPreparationTest, AChunkPreparedInThePassOfAFullRelightIsClearedByIt)
     // The new column arrives in the same update as a relight request: the replay prepares it
     // (room and light included) and the pass's full relight lights it again.
     scrollInFourthColumn(true);
-    EXPECT_TRUE(state()->relightAll);
+    EXPECT_TRUE(state()->lighting.relightAll);
     for (int32_t x = 33; x <= 35; ++x) {
         for (int32_t y = 3; y <= 5; ++y) {
             EXPECT_EQ(raw(x, y), (Rgb{229, 204, 178}));
@@ -177,7 +177,7 @@ TEST_F(ChunkPreparationTest, ARebuiltChunkKeepsItsCarriedLightUntilTheNextReligh
     for (int32_t y = 10; y <= 19; ++y) world().wall(16, y, 0, 1, 0);
     pass();
     pass();
-    ASSERT_FALSE(state()->relightAll);
+    ASSERT_FALSE(state()->lighting.relightAll);
     expectLitOnce(18, 15, 1, 15, 15, 6, c);
 
     world().frame.relightScore = 50.0f;

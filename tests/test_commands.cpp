@@ -47,12 +47,12 @@ TEST_F(CommandsTest, TakingACommandUsesTheMostRecentlyStoredRecordFirst) {
     api.scrollLeft(0);
     api.scrollLeft(0);
     api.scrollUp(0);
-    const std::vector<UpdateCommand*> first = state->recording;
+    const std::vector<UpdateCommand*> first = pointersOf(state->recording);
     handOver(0);
     light();
     handOver(0);  // the three scroll records are back in commandPool, in replay order
     ASSERT_GE(state->commandPool.size(), 3u);
-    const std::vector<UpdateCommand*> pool = state->commandPool;
+    const std::vector<UpdateCommand*> pool = pointersOf(state->commandPool);
     ASSERT_TRUE(std::equal(first.begin(), first.end(), pool.end() - 3));
 
     api.teleport(0, 1, 1);
@@ -61,39 +61,39 @@ TEST_F(CommandsTest, TakingACommandUsesTheMostRecentlyStoredRecordFirst) {
     setPlayerAt(2.0f, 2.0f, 0.0f);
     api.stateEndUpdate();
     ASSERT_EQ(state->recording.size(), 3u);
-    EXPECT_EQ(state->recording[0], first[2]);
-    EXPECT_EQ(state->recording[1], first[1]);
-    EXPECT_EQ(state->recording[2], first[0]);
+    EXPECT_EQ(state->recording[0].get(), first[2]);
+    EXPECT_EQ(state->recording[1].get(), first[1]);
+    EXPECT_EQ(state->recording[2].get(), first[0]);
     EXPECT_EQ(state->commandPool.size(), pool.size() - 3);
     // Once the pool is empty a new record is made.
     while (!state->commandPool.empty()) api.scrollDown(0);
     api.scrollDown(0);
-    UpdateCommand* fresh = state->recording.back();
+    UpdateCommand* fresh = state->recording.back().get();
     EXPECT_EQ(std::find(pool.begin(), pool.end(), fresh), pool.end());
 }
 
 TEST_F(CommandsTest, LightChangesAreAppliedAfterTheOtherCommandsAndReturnedLast) {
     PlayerState* state = readyPlayer(0);
     ASSERT_EQ(state->returnedCommands.size(), 1u);
-    UpdateCommand* returned = state->returnedCommands[0];
+    UpdateCommand* returned = state->returnedCommands[0].get();
     api.addLight(1, 5, 5, 0, 3, 1, 1, 1, 0, true);
     api.scrollRight(0);
     begin(0);
     api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 50.0f);
     api.stateEndUpdate();
-    ASSERT_EQ(typesOf(state->replay), (std::vector<int32_t>{ScrollRight, EndFrame, LightChanges}));
+    ASSERT_EQ(typesOf(state->replay), (std::vector<CommandType>{ScrollRight, EndFrame, LightChanges}));
     // The hand-over returns the pools before it synchronises the lights, so the light changes
     // reuse the record the lighting thread just gave back.
-    EXPECT_EQ(state->replay[2], returned);
+    EXPECT_EQ(state->replay[2].get(), returned);
     // Wherever the light changes sit in the list, they wait for the window to settle.
     std::rotate(state->replay.begin(), state->replay.end() - 1, state->replay.end());
-    const std::vector<UpdateCommand*> replay = state->replay;
-    state->fullRelightScore = 0.0f;
-    replayCommands(state);
-    EXPECT_EQ(state->returnedCommands,
+    const std::vector<UpdateCommand*> replay = pointersOf(state->replay);
+    state->lighting.fullRelightScore = 0.0f;
+    replayCommands(*state);
+    EXPECT_EQ(pointersOf(state->returnedCommands),
               (std::vector<UpdateCommand*>{replay[1], replay[2], replay[0]}));
-    EXPECT_EQ(state->fullRelightScore, 100.0f) << "the added light comes after EndFrame's 50";
-    EXPECT_EQ(state->stateLights.size(), 1u);
+    EXPECT_EQ(state->lighting.fullRelightScore, 100.0f) << "the added light comes after EndFrame's 50";
+    EXPECT_EQ(state->lighting.stateLights.size(), 1u);
     EXPECT_TRUE(state->replay.empty());
 }
 
@@ -107,18 +107,18 @@ TEST_F(CommandsTest, ScrollsNeverMergeAndEachMovesTheWindowOneChunk) {
     PlayerState* state = stateOf(0);
     light();
     std::vector<Square*> squares;
-    for (int32_t cx = 0; cx < 3; ++cx) squares.push_back(squareOf(chunkIn(state, cx, 0), 0, 0, 0));
+    for (int32_t cx = 0; cx < 3; ++cx) squares.push_back(squareOf(*chunkIn(state, cx, 0), 0, 0, 0));
     api.scrollRight(0);
     api.scrollRight(0);
     api.scrollRight(0);
     EXPECT_EQ(typesOf(state->recording),
-              (std::vector<int32_t>{ScrollRight, ScrollRight, ScrollRight}));
+              (std::vector<CommandType>{ScrollRight, ScrollRight, ScrollRight}));
     handOver(0);
     light();
-    EXPECT_EQ(state->chunkMap->minChunkX, 3);
-    EXPECT_EQ(state->originX, 30);
-    EXPECT_EQ(state->returnedSquares, squares) << "three columns were released, left first";
-    for (const Chunk* chunk : state->chunkMap->chunks) EXPECT_EQ(chunk, nullptr);
+    EXPECT_EQ(state->chunkMap.minChunkX, 3);
+    EXPECT_EQ(state->chunkMap.originX, 30);
+    EXPECT_EQ(pointersOf(state->returnedSquares), squares) << "three columns were released, left first";
+    for (const auto& chunk : state->chunkMap.chunks) EXPECT_EQ(chunk, nullptr);
 }
 
 TEST_F(CommandsTest, ScrollLeftThenRightRestoresTheOriginButEmptiesTheLastColumn) {
@@ -132,12 +132,12 @@ TEST_F(CommandsTest, ScrollLeftThenRightRestoresTheOriginButEmptiesTheLastColumn
     light();
     Chunk* col0 = chunkIn(state, 0, 1);
     Chunk* col1 = chunkIn(state, 1, 1);
-    state->losCacheDirty = false;
+    state->lighting.los->dirty = false;
     api.scrollLeft(0);
     api.scrollRight(0);
     handOver(0);
     light();
-    EXPECT_EQ(state->chunkMap->minChunkX, 0);
+    EXPECT_EQ(state->chunkMap.minChunkX, 0);
     EXPECT_EQ(chunkIn(state, 0, 1), col0);
     EXPECT_EQ(chunkIn(state, 1, 1), col1);
     EXPECT_EQ(chunkIn(state, 2, 1), nullptr);
@@ -149,16 +149,16 @@ TEST_F(CommandsTest, TeleportMergesIntoTheFirstTeleportWhichKeepsItsPlace) {
     api.teleport(0, 5, 7);
     api.scrollLeft(0);
     api.teleport(0, 9, 9);
-    EXPECT_EQ(typesOf(state->recording), (std::vector<int32_t>{Teleport, ScrollLeft}));
+    EXPECT_EQ(typesOf(state->recording), (std::vector<CommandType>{Teleport, ScrollLeft}));
     EXPECT_EQ(state->recording[0]->chunkX, 9);
     EXPECT_EQ(state->recording[0]->chunkY, 9);
     handOver(0);
-    replayCommands(state);
-    EXPECT_EQ(state->chunkMap->minChunkX, 8) << "teleported to (9, 9), then scrolled left";
-    EXPECT_EQ(state->chunkMap->minChunkY, 9);
-    EXPECT_EQ(state->originX, 80);
-    EXPECT_EQ(state->originY, 90);
-    for (const LevelBlock& block : state->workingLevels) {
+    replayCommands(*state);
+    EXPECT_EQ(state->chunkMap.minChunkX, 8) << "teleported to (9, 9), then scrolled left";
+    EXPECT_EQ(state->chunkMap.minChunkY, 9);
+    EXPECT_EQ(state->chunkMap.originX, 80);
+    EXPECT_EQ(state->chunkMap.originY, 90);
+    for (const LevelBlock& block : state->lighting.workingLevels) {
         EXPECT_EQ(block.originX, 80);
         EXPECT_EQ(block.originY, 90);
     }
@@ -174,16 +174,16 @@ TEST_F(CommandsTest, PlayerSetMergesIntoTheFirstRecordWithTheLastValues) {
     light();
     handOver(0);  // the first record is back in playerPool
     ASSERT_EQ(state->playerPool.size(), 1u);
-    PlayerRecord* pooled = state->playerPool.back();
+    PlayerRecord* pooled = state->playerPool.back().get();
     begin(0);
     api.playerSet(1, 2, 3, 4, 5, true, false, true, false, 0.1f, 0.2f, 0.3f);
     api.playerSet(11.5f, 12.5f, 0.5f, -1.0f, 0.5f, false, true, false, true, 0.25f, 7.0f, 0.75f);
     api.stateEndUpdate();
     EXPECT_EQ(countOfType(state->recording, SetPlayer), 1);
     EXPECT_TRUE(state->playerPool.empty()) << "only one record was taken";
-    PlayerRecord* record = firstOfType(state->recording, SetPlayer)->player;
+    PlayerRecord* record = firstOfType(state->recording, SetPlayer)->player.get();
     EXPECT_EQ(record, pooled);
-    EXPECT_EQ(record->state, state);
+    EXPECT_EQ(record->square, nullptr) << "found only when the replay installs the record";
     EXPECT_EQ(record->x, 11.5f);
     EXPECT_EQ(record->y, 12.5f);
     EXPECT_EQ(record->z, 0.5f);
@@ -207,25 +207,25 @@ TEST_F(CommandsTest, PlayerSetMergesIntoTheFirstRecordWithTheLastValues) {
 
 TEST_F(CommandsTest, ReplacedPlayerRecordsReturnThroughTheReturnedPool) {
     PlayerState* state = readyPlayer(0);
-    PlayerRecord* first = state->player;
+    PlayerRecord* first = state->lighting.player.get();
     begin(0);
     setPlayerAt(6.5f, 5.5f, 0.0f);
     api.stateEndUpdate();
-    PlayerRecord* second = firstOfType(state->replay, SetPlayer)->player;
+    PlayerRecord* second = firstOfType(state->replay, SetPlayer)->player.get();
     ASSERT_NE(second, first);
-    replayCommands(state);
-    EXPECT_EQ(state->player, second);
-    EXPECT_EQ(state->returnedPlayers, (std::vector<PlayerRecord*>{first}));
-    EXPECT_EQ(firstOfType(state->returnedCommands, SetPlayer)->player, nullptr)
+    replayCommands(*state);
+    EXPECT_EQ(state->lighting.player.get(), second);
+    EXPECT_EQ(pointersOf(state->returnedPlayers), (std::vector<PlayerRecord*>{first}));
+    EXPECT_EQ(firstOfType(state->returnedCommands, SetPlayer)->player.get(), nullptr)
         << "the command gives up the record it carried";
     EXPECT_TRUE(state->playerPool.empty());
     state->resultsReady.store(true);  // as if the pass had finished
     handOver(0);
-    EXPECT_EQ(state->playerPool, (std::vector<PlayerRecord*>{first}));
+    EXPECT_EQ(pointersOf(state->playerPool), (std::vector<PlayerRecord*>{first}));
     begin(0);
     setPlayerAt(1.0f, 1.0f, 0.0f);
     api.stateEndUpdate();
-    EXPECT_EQ(firstOfType(state->recording, SetPlayer)->player, first);
+    EXPECT_EQ(firstOfType(state->recording, SetPlayer)->player.get(), first);
 }
 
 TEST_F(CommandsTest, EndFrameMergesIntoOneCommandThatCountsItsFrames) {
@@ -279,28 +279,28 @@ TEST_F(CommandsTest, AnEndFrameScoreAboveThirtyReplacesTheRelightScoreAndForcesA
         begin(0);
         api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, score);
         api.stateEndUpdate();
-        ASSERT_EQ(typesOf(state->replay), (std::vector<int32_t>{EndFrame}));
-        state->fullRelightScore = 0.0f;  // as after a full relight
-        state->lightsAged = false;
-        replayCommands(state);
+        ASSERT_EQ(typesOf(state->replay), (std::vector<CommandType>{EndFrame}));
+        state->lighting.fullRelightScore = 0.0f;  // as after a full relight
+        state->lighting.lightsAged = false;
+        replayCommands(*state);
         if (score > 30.0f) {
-            EXPECT_EQ(state->fullRelightScore, score);
-            EXPECT_TRUE(state->relightAll);
+            EXPECT_EQ(state->lighting.fullRelightScore, score);
+            EXPECT_TRUE(state->lighting.relightAll);
         } else {
-            EXPECT_EQ(state->fullRelightScore, 0.0f);
-            EXPECT_FALSE(state->relightAll);
+            EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
+            EXPECT_FALSE(state->lighting.relightAll);
         }
         state->resultsReady.store(true);
     }
     // Aged temporary lights ask for a full relight too.
     handOver(0);
-    state->fullRelightScore = 0.0f;
-    state->lightsAged = true;
-    replayCommands(state);
-    EXPECT_TRUE(state->relightAll);
-    state->lightsAged = false;
-    replayCommands(state);
-    EXPECT_FALSE(state->relightAll);
+    state->lighting.fullRelightScore = 0.0f;
+    state->lighting.lightsAged = true;
+    replayCommands(*state);
+    EXPECT_TRUE(state->lighting.relightAll);
+    state->lighting.lightsAged = false;
+    replayCommands(*state);
+    EXPECT_FALSE(state->lighting.relightAll);
 }
 
 TEST_F(CommandsTest, EndFrameHandsItsScalarsToTheStateAndItsColourToTheProcess) {
@@ -308,14 +308,14 @@ TEST_F(CommandsTest, EndFrameHandsItsScalarsToTheStateAndItsColourToTheProcess) 
     begin(1);
     api.stateEndFrame(0.25f, 0.5f, 0.125f, 0.9f, 0.8f, 0.7f, 0.6f, false, 0.0f);
     api.stateEndUpdate();
-    replayCommands(state);
-    EXPECT_EQ(state->frameScalar0, 0.9f);
-    EXPECT_EQ(state->frameScalar1, 0.8f);
-    EXPECT_EQ(state->frameScalar2, 0.7f);
-    EXPECT_EQ(state->frameScalar3, 0.6f);
-    EXPECT_EQ(context().frameColor[0], 0.25f);
-    EXPECT_EQ(context().frameColor[1], 0.5f);
-    EXPECT_EQ(context().frameColor[2], 0.125f);
+    replayCommands(*state);
+    EXPECT_EQ(state->lighting.frameScalar0, 0.9f);
+    EXPECT_EQ(state->lighting.frameScalar1, 0.8f);
+    EXPECT_EQ(state->lighting.frameScalar2, 0.7f);
+    EXPECT_EQ(state->lighting.frameScalar3, 0.6f);
+    EXPECT_EQ(context().frameColor.red, 0.25f);
+    EXPECT_EQ(context().frameColor.green, 0.5f);
+    EXPECT_EQ(context().frameColor.blue, 0.125f);
 }
 
 TEST_F(CommandsTest, TheLineOfSightFlagIsStickyAndSetByEveryWindowMove) {
@@ -346,9 +346,9 @@ TEST_F(CommandsTest, TheLineOfSightFlagIsStickyAndSetByEveryWindowMove) {
         begin(0);
         c.record();
         api.stateEndUpdate();
-        state->losCacheDirty = c.before;
-        replayCommands(state);
-        EXPECT_EQ(state->losCacheDirty, c.after);
+        state->lighting.los->dirty = c.before;
+        replayCommands(*state);
+        EXPECT_EQ(state->lighting.los->dirty, c.after);
         state->resultsReady.store(true);
     }
 }
@@ -365,12 +365,12 @@ TEST_F(CommandsTest, FramesElapsedGoesOnlyToTheHighestStateWhenTheFrameWasRecord
     for (int i = 0; i < 2; ++i) api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 0.0f);
     api.stateEndUpdate();
     light();
-    EXPECT_EQ(stateOf(0)->framesElapsed, 0);
-    EXPECT_EQ(stateOf(2)->framesElapsed, 2);
+    EXPECT_EQ(stateOf(0)->lighting.framesElapsed, 0);
+    EXPECT_EQ(stateOf(2)->lighting.framesElapsed, 2);
     // Each replay starts again from 0.
     handOver(2);
     light();
-    EXPECT_EQ(stateOf(2)->framesElapsed, 0);
+    EXPECT_EQ(stateOf(2)->lighting.framesElapsed, 0);
 
     // A frame recorded before state 2 existed belongs to state 0.
     api.destroy();
@@ -381,8 +381,8 @@ TEST_F(CommandsTest, FramesElapsedGoesOnlyToTheHighestStateWhenTheFrameWasRecord
     api.stateEndUpdate();
     startPlayer(2);
     light();
-    EXPECT_EQ(stateOf(0)->framesElapsed, 2);
-    EXPECT_EQ(stateOf(2)->framesElapsed, 0);
+    EXPECT_EQ(stateOf(0)->lighting.framesElapsed, 2);
+    EXPECT_EQ(stateOf(2)->lighting.framesElapsed, 0);
 }
 
 TEST_F(CommandsTest, CommandsReplayInTheOrderTheyWereRecorded) {
@@ -398,12 +398,12 @@ TEST_F(CommandsTest, CommandsReplayInTheOrderTheyWereRecorded) {
     describeTinyChunk(11, 12);
     api.stateEndUpdate();
     ASSERT_EQ(typesOf(state->recording),
-              (std::vector<int32_t>{InstallChunk, ScrollRight, Teleport, InstallChunk}));
-    Square* early = squareOf(state->recording[0]->chunk, 0, 0, 0);
-    Chunk* late = state->recording[3]->chunk;
+              (std::vector<CommandType>{InstallChunk, ScrollRight, Teleport, InstallChunk}));
+    Square* early = squareOf(*state->recording[0]->chunk, 0, 0, 0);
+    Chunk* late = state->recording[3]->chunk.get();
     deliver(0);
-    replayCommands(state);
-    EXPECT_EQ(state->returnedSquares, (std::vector<Square*>{early}));
+    replayCommands(*state);
+    EXPECT_EQ(pointersOf(state->returnedSquares), (std::vector<Square*>{early}));
     EXPECT_EQ(chunkIn(state, 1, 2), late);
     EXPECT_EQ(getChunk(state->chunkMap, 11, 12), late);
 }
@@ -414,24 +414,24 @@ TEST_F(CommandsTest, AReplayWithoutCommandsStillSettlesWindowChunksAndPlayer) {
     setPlayerAt(10.5f, 10.5f, 0.0f);
     api.stateEndUpdate();
     PlayerState* state = stateOf(0);
-    replayCommands(state);
+    replayCommands(*state);
     Chunk* chunk = chunkIn(state, 1, 1);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->isNew, 0);
-    Square* under = squareOf(chunk, 0, 0, 0);
-    EXPECT_EQ(state->player->square, under);
+    Square* under = squareOf(*chunk, 0, 0, 0);
+    EXPECT_EQ(state->lighting.player->square, under);
     // Disturb what the replay recomputes, then replay an empty list.
     chunk->isNew = 1;
-    state->player->square = nullptr;
-    state->originX = 12345;
-    state->workingLevels[3].originY = -4;
+    state->lighting.player->square = nullptr;
+    state->chunkMap.originX = 12345;
+    state->lighting.workingLevels[3].originY = -4;
     ASSERT_TRUE(state->replay.empty());
-    replayCommands(state);
+    replayCommands(*state);
     EXPECT_EQ(chunk->isNew, 0);
-    EXPECT_EQ(state->player->square, under);
-    EXPECT_EQ(state->originX, 0);
-    EXPECT_EQ(state->workingLevels[3].originY, 0);
-    EXPECT_FALSE(state->losCacheDirty);
+    EXPECT_EQ(state->lighting.player->square, under);
+    EXPECT_EQ(state->chunkMap.originX, 0);
+    EXPECT_EQ(state->lighting.workingLevels[3].originY, 0);
+    EXPECT_FALSE(state->lighting.los->dirty);
 }
 
 // The square under the player: x, y and z truncated toward zero, then looked up in the window.
@@ -453,8 +453,8 @@ TEST_F(CommandsTest, ThePlayerSquareIsFoundByTruncationAndIsNullOutsideTheWindow
     setPlayerAt(0.5f, 0.5f, 0.0f);
     api.stateEndUpdate();
     PlayerState* state = stateOf(0);
-    replayCommands(state);
-    auto at = [&](int32_t x, int32_t y, int32_t z) { return squareAt(state, x, y, z); };
+    replayCommands(*state);
+    auto at = [&](int32_t x, int32_t y, int32_t z) { return squareAt(state->chunkMap, x, y, z); };
     ASSERT_NE(at(0, 0, 0), nullptr);
     ASSERT_NE(at(-1, -1, 0), nullptr);
     ASSERT_NE(at(0, 0, 2), nullptr);
@@ -492,12 +492,12 @@ TEST_F(CommandsTest, ThePlayerSquareIsFoundByTruncationAndIsNullOutsideTheWindow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z));
-        state->player->x = c.x;
-        state->player->y = c.y;
-        state->player->z = c.z;
-        state->player->square = at(0, 0, 0) == c.expected ? at(-1, -1, 0) : at(0, 0, 0);
-        replayCommands(state);
-        EXPECT_EQ(state->player->square, c.expected);
+        state->lighting.player->x = c.x;
+        state->lighting.player->y = c.y;
+        state->lighting.player->z = c.z;
+        state->lighting.player->square = at(0, 0, 0) == c.expected ? at(-1, -1, 0) : at(0, 0, 0);
+        replayCommands(*state);
+        EXPECT_EQ(state->lighting.player->square, c.expected);
     }
 }
 
@@ -508,7 +508,7 @@ TEST_F(CommandsTest, ANaNPlayerPositionThroughTheExportHasNoSquare) {
     api.stateEndUpdate();
     light();
     EXPECT_TRUE(api.WaitingForMain());
-    EXPECT_EQ(stateOf(0)->player->square, nullptr);
+    EXPECT_EQ(stateOf(0)->lighting.player->square, nullptr);
     handOver(0);
     expectNothingThrown();
 }
@@ -528,14 +528,14 @@ TEST_F(CommandsTest, AChunkContinuedAfterATeleportMovesBehindIt) {
     describeSquare(2, 2, 0);
     api.chunkEndUpdate();
     api.stateEndUpdate();
-    ASSERT_EQ(typesOf(state->recording), (std::vector<int32_t>{Teleport, InstallChunk}));
-    Chunk* chunk = state->recording[1]->chunk;
-    EXPECT_NE(squareOf(chunk, 1, 1, 0), nullptr) << "the squares described before stay";
-    EXPECT_NE(squareOf(chunk, 2, 2, 0), nullptr);
+    ASSERT_EQ(typesOf(state->recording), (std::vector<CommandType>{Teleport, InstallChunk}));
+    Chunk* chunk = state->recording[1]->chunk.get();
+    EXPECT_NE(squareOf(*chunk, 1, 1, 0), nullptr) << "the squares described before stay";
+    EXPECT_NE(squareOf(*chunk, 2, 2, 0), nullptr);
     deliver(0);
-    replayCommands(state);
+    replayCommands(*state);
     EXPECT_EQ(getChunk(state->chunkMap, 5, 5), chunk);
-    EXPECT_EQ(squareAt(state, 51, 51, 0), squareOf(chunk, 1, 1, 0));
+    EXPECT_EQ(squareAt(state->chunkMap, 51, 51, 0), squareOf(*chunk, 1, 1, 0));
 }
 
 TEST_F(CommandsTest, AChunkContinuedAfterAScrollMovesBehindItAndOthersKeepTheirPlace) {
@@ -552,12 +552,12 @@ TEST_F(CommandsTest, AChunkContinuedAfterAScrollMovesBehindItAndOthersKeepTheirP
     api.chunkEndUpdate();
     api.stateEndUpdate();
     ASSERT_EQ(typesOf(state->recording),
-              (std::vector<int32_t>{ScrollRight, InstallChunk, InstallChunk}));
+              (std::vector<CommandType>{ScrollRight, InstallChunk, InstallChunk}));
     EXPECT_EQ(state->recording[1]->chunk->chunkX, 1);
     EXPECT_EQ(state->recording[2]->chunk->chunkX, 3);
-    Chunk* right = state->recording[2]->chunk;
+    Chunk* right = state->recording[2]->chunk.get();
     deliver(0);
-    replayCommands(state);
+    replayCommands(*state);
     EXPECT_EQ(chunkIn(state, 2, 0), right);
     EXPECT_NE(chunkIn(state, 0, 1), nullptr);
 

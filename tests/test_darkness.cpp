@@ -11,10 +11,11 @@
 #include "darkness_reference.h"
 #include "engine_fixture.h"
 #include "lighting/darkness.h"
+#include "lighting/frame_inputs.h"
 #include "lighting/visibility.h"
 #include "lighting_world.h"
 #include "state/context.h"
-#include "state/player_record.h"
+#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
@@ -316,17 +317,17 @@ class DarknessStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
         context().darkMultiRate.store(RATE);
-        for (float& c : context().frameColor) c = 1.0f;
+        context().frameColor = {1.0f, 1.0f, 1.0f};
         sketch.fill(0, 0, 9, 9, 0);
         player = sketch.setPlayer(5.5f, 5.5f, 0.0f);
-        state->frameScalar0 = 1.0f;
-        state->frameScalar2 = 1.0f;
-        state->previousUpdateTime = T0;
-        state->updateTime = T0;
+        state->lighting.frameScalar0 = 1.0f;
+        state->lighting.frameScalar2 = 1.0f;
+        state->lighting.previousUpdateTime = T0;
+        state->lighting.updateTime = T0;
     }
     void TearDown() override {
         context().darkMultiRate.store(RATE);
-        for (float& c : context().frameColor) c = 0.0f;
+        context().frameColor = {};
     }
     size_t at(int32_t x, int32_t y) { return sketch.index(x, y); }
     void set(int32_t x, int32_t y, float target, bool seen, float cur = 0.0f) {
@@ -335,9 +336,17 @@ protected:
         work.darkMulti[at(x, y)] = cur;
     }
     float step(int32_t x, int32_t y) {
-        Square* s = squareAt(state, x, y, 0);
-        linkNeighbours(s, state);
-        updateSquareDarkness(s, state, player);
+        Square* s = squareAt(state->chunkMap, x, y, 0);
+        linkNeighbours(state->chunkMap, s);
+        // As the pass does before its darkness sweep: negative components cleared in place.
+        clampFrameColour(context().frameColor);
+        const FrameInputs frame{context().frameColor,
+                                state->lighting.frameScalar0,
+                                state->lighting.frameScalar1,
+                                state->lighting.frameScalar2,
+                                state->lighting.frameScalar3,
+                                context().darkMultiRate.load()};
+        updateSquareDarkness(state->lighting, frame, s);
         return work.darkMulti[at(x, y)];
     }
 
@@ -348,15 +357,15 @@ protected:
 };
 
 TEST_F(DarknessStepTest, NeverSeenBrighterNeighbourCountsWithoutAddingItsValue) {
-    Square* s = squareAt(state, 5, 5, 0);
+    Square* s = squareAt(state->chunkMap, 5, 5, 0);
     s->flags = BlendLeft | BlendUp | BlendRight | BlendDown;
     set(5, 5, 0.2f, true);
     set(4, 5, 0.8f, true);   // left: seen, brighter
     set(5, 4, 0.6f, false);  // up: never seen, brighter
     set(6, 5, 0.1f, true);   // right: darker, ignored
     set(5, 6, 0.9f, true);   // down: brighter but in another room
-    squareAt(state, 5, 6, 0)->roomId = 3;
-    state->previousUpdateTime = 0;  // the whole time stamp: the goal is reached
+    squareAt(state->chunkMap, 5, 6, 0)->roomId = 3;
+    state->lighting.previousUpdateTime = 0;  // the whole time stamp: the goal is reached
     EXPECT_EQ(step(5, 5), (0.2f + 0.8f) / 3.0f);
 
     // Without the blend bits nothing is blended.
@@ -366,11 +375,11 @@ TEST_F(DarknessStepTest, NeverSeenBrighterNeighbourCountsWithoutAddingItsValue) 
 }
 
 TEST_F(DarknessStepTest, NeighbourOutsideTheWindowOrAbsentIsSkipped) {
-    Square* corner = squareAt(state, 0, 0, 0);
+    Square* corner = squareAt(state->chunkMap, 0, 0, 0);
     corner->flags = BlendLeft | BlendUp | BlendRight;
     set(0, 0, 0.2f, true);
     set(1, 0, 0.6f, true);
-    state->previousUpdateTime = 0;
+    state->lighting.previousUpdateTime = 0;
     EXPECT_EQ(step(0, 0), (0.2f + 0.6f) / 2.0f);
 }
 
@@ -389,18 +398,18 @@ TEST_F(DarknessStepTest, NonFiniteCurrentValueBecomesTheGoalOrZero) {
 
 TEST_F(DarknessStepTest, NaNTimeStepCountsAsZero) {
     context().darkMultiRate.store(NaN);
-    state->previousUpdateTime = 0;
+    state->lighting.previousUpdateTime = 0;
     set(5, 5, 0.2f, true, 0.5f);
     EXPECT_EQ(step(5, 5), 0.5f);
     context().darkMultiRate.store(INF);
-    state->previousUpdateTime = T0;  // 0 ms times infinity is NaN
+    state->lighting.previousUpdateTime = T0;  // 0 ms times infinity is NaN
     EXPECT_EQ(step(5, 5), 0.5f);
 }
 
 TEST_F(DarknessStepTest, RawLightIsAddedScaledByTheMultiplier) {
     const float frame[3] = {0.3f, 0.2f, 0.1f};
-    for (int c = 0; c < 3; ++c) context().frameColor[c] = frame[c];
-    state->frameScalar0 = 0.8f;
+    context().frameColor = {frame[0], frame[1], frame[2]};
+    state->lighting.frameScalar0 = 0.8f;
     work.rawR[at(5, 5)] = 200;
     work.rawG[at(5, 5)] = 100;
     work.rawB[at(5, 5)] = 0;
@@ -409,7 +418,7 @@ TEST_F(DarknessStepTest, RawLightIsAddedScaledByTheMultiplier) {
         int32_t room;
     };
     for (const Case c : {Case{0.3f, -1}, Case{0.3f, 2}, Case{0.8f, -1}, Case{0.0f, -1}}) {
-        squareAt(state, 5, 5, 0)->roomId = c.room;
+        squareAt(state->chunkMap, 5, 5, 0)->roomId = c.room;
         set(5, 5, c.cur, true, c.cur);
         step(5, 5);
         const bool room = c.room != -1;
@@ -427,13 +436,13 @@ TEST_F(DarknessStepTest, RawLightIsAddedScaledByTheMultiplier) {
 }
 
 TEST_F(DarknessStepTest, NegativeFrameColourIsClearedInPlace) {
-    context().frameColor[0] = -0.5f;
-    context().frameColor[2] = -INF;
+    context().frameColor.red = -0.5f;
+    context().frameColor.blue = -INF;
     set(5, 5, 1.0f, true, 1.0f);
     step(5, 5);
-    EXPECT_EQ(context().frameColor[0], 0.0f);
-    EXPECT_EQ(context().frameColor[1], 1.0f);
-    EXPECT_EQ(context().frameColor[2], 0.0f);
+    EXPECT_EQ(context().frameColor.red, 0.0f);
+    EXPECT_EQ(context().frameColor.green, 1.0f);
+    EXPECT_EQ(context().frameColor.blue, 0.0f);
     EXPECT_EQ(work.lightR[at(5, 5)], 0);
     EXPECT_EQ(work.lightG[at(5, 5)], 255);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "record_helpers.h"
 #include "engine_fixture.h"
 #include "lights/light_registry.h"
 #include "state/context.h"
@@ -94,7 +95,7 @@ TEST_F(HandOverFailureTest, RunningOutOfMemoryDuringTheHandOverChangesNothing) {
         Context& ctx = context();
         Chunk* openChunk = ctx.currentChunk;
         Square* openSquare = ctx.currentSquare;
-        const LevelBlock published0 = state->publishedLevels[0];
+        const void* published0 = state->lighting.publishedLevels[0].storage.get();
         const int32_t counter = state->updateCounter;
         const size_t pooled = state->commandPool.size();
         const size_t returned = state->returnedCommands.size();
@@ -123,8 +124,8 @@ TEST_F(HandOverFailureTest, RunningOutOfMemoryDuringTheHandOverChangesNothing) {
         if (state->commandPool.size() < pooled || state->returnedCommands.size() != returned) {
             std::_Exit(9);
         }
-        if (state->publishedLevels[0].storage != published0.storage) std::_Exit(10);
-        for (const Light* light : ctx.registry.lights) {
+        if (state->lighting.publishedLevels[0].storage.get() != published0) std::_Exit(10);
+        for (auto* light : pointersOf(ctx.registry.lights)) {
             if (light->inState[0].load() != 0) std::_Exit(11);
         }
         // With memory back the same call hands over.

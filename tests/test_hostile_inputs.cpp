@@ -22,11 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "record_helpers.h"
 #include "engine_fixture.h"
 #include "lights/light_registry.h"
 #include "query_invariants.h"
 #include "state/context.h"
-#include "state/player_record.h"
+#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
 #include "world/chunk.h"
@@ -186,25 +187,25 @@ const char* partName(Part part) {
 void printSquare(std::ostringstream& s, const Square* q) {
     s << "[" << q->x << "," << q->y << "," << int(q->z) << " f" << int(q->flags) << " m"
       << q->blockMask << " b" << q->buildingId << " r" << q->roomId;
-    for (const SquareObject* o : q->objects) s << " o" << o->type << ":" << o->flags;
+    for (const auto& o : q->objects) s << " o" << int(o->type) << ":" << o->flags;
     s << "]";
 }
 
-void printCommands(std::ostringstream& s, const std::vector<UpdateCommand*>& list) {
-    for (const UpdateCommand* c : list) {
-        s << " t" << c->type;
+void printCommands(std::ostringstream& s, const CommandList& list) {
+    for (const auto& c : list) {
+        s << " t" << int(c->type);
         switch (c->type) {
             case InstallChunk: {
-                const Chunk* chunk = c->chunk;
+                const Chunk* chunk = c->chunk.get();
                 s << "(" << chunk->chunkX << "," << chunk->chunkY << " top" << chunk->maxLevel;
-                for (const Square* q : chunk->squares) {
-                    if (q != nullptr) printSquare(s, q);
+                for (const auto& q : chunk->squares) {
+                    if (q != nullptr) printSquare(s, q.get());
                 }
                 s << ")";
                 break;
             }
             case SetPlayer: {
-                const PlayerRecord* p = c->player;
+                const PlayerRecord* p = c->player.get();
                 s << "(" << bits(p->x) << " " << bits(p->y) << " " << bits(p->z) << " "
                   << bits(p->lookX) << " " << bits(p->lookY) << " " << p->seeAll
                   << p->seeAllSuppressed << p->spareFlag << p->slowFade << " "
@@ -254,18 +255,18 @@ std::string fingerprint(Part part) {
                 if (st == nullptr) continue;
                 if (part == Slots) {
                     s << st->started.load() << st->resultsReady.load() << " n" << st->updateCounter
-                      << " " << st->chunkMap->widthChunks << "x" << st->chunkMap->heightChunks
-                      << " @" << st->chunkMap->minChunkX << "," << st->chunkMap->minChunkY;
+                      << " " << st->chunkMap.widthChunks << "x" << st->chunkMap.heightChunks
+                      << " @" << st->chunkMap.minChunkX << "," << st->chunkMap.minChunkY;
                 } else if (part == Recording) {
                     s << "rec";
                     printCommands(s, st->recording);
                     s << " replay";
                     printCommands(s, st->replay);
                 } else {
-                    for (const LevelBlock& b : st->publishedLevels) {
-                        s << " " << b.originX << "," << b.originY << "/" << b.storage;
+                    for (const LevelBlock& b : st->lighting.publishedLevels) {
+                        s << " " << b.originX << "," << b.originY << "/" << b.storage.get();
                     }
-                    for (uint8_t lit : st->chunkMap->chunkLit) s << int(lit);
+                    for (uint8_t lit : st->chunkMap.chunkLit) s << int(lit);
                 }
             }
             break;
@@ -273,7 +274,7 @@ std::string fingerprint(Part part) {
             const LightRegistry& reg = ctx.registry;
             for (const auto* list : {&reg.lights, &reg.retiredLights}) {
                 s << "|";
-                for (const Light* l : *list) {
+                for (const auto& l : *list) {
                     s << " " << l->id << "@" << l->x << "," << l->y << "," << l->z << " r"
                       << l->radius << " c" << bits(l->r.load()) << "," << bits(l->g.load()) << ","
                       << bits(l->b.load()) << " a" << l->active << " life" << l->life.load() << "/"
@@ -284,14 +285,14 @@ std::string fingerprint(Part part) {
             for (const auto& [id, light] : reg.lightsById) s << " " << id;
             for (const auto* list : {&reg.roomLights, &reg.retiredRoomLights}) {
                 s << "|";
-                for (const RoomLight* r : *list) {
+                for (const auto& r : *list) {
                     s << " " << r->id << " b" << r->buildingId << " r" << r->roomId << "@" << r->x
                       << "," << r->y << "," << r->z << " " << r->width << "x" << r->height << " a"
                       << r->active;
                 }
             }
             s << "| torches";
-            for (const Torch* t : reg.torches) {
+            for (auto* t : pointersOf(reg.torches)) {
                 s << " " << t->id.load() << "@" << bits(t->x.load()) << "," << bits(t->y.load())
                   << "," << bits(t->z.load()) << " d" << bits(t->dirX.load()) << ","
                   << bits(t->dirY.load()) << " r" << bits(t->range.load()) << " s"
@@ -480,15 +481,15 @@ void HostileInputTest::lightAndCheck(const std::string& where) {
     for (int32_t p = 0; p < 4; ++p) {
         const PlayerState* state = context().playerStates[p].load();
         if (state == nullptr) continue;
-        api.stateBeginUpdate(p, 0, 0, state->chunkMap->widthChunks, state->chunkMap->heightChunks);
+        api.stateBeginUpdate(p, 0, 0, state->chunkMap.widthChunks, state->chunkMap.heightChunks);
         api.stateEndUpdate();
     }
     ASSERT_EQ(takeException(), "") << where;
     // The published results of both world players, on the levels in use and just outside.
     for (int32_t p = 0; p < 2; ++p) {
         const PlayerState* state = context().playerStates[p].load();
-        const int32_t x0 = state ? state->publishedLevels[0].originX : 0;
-        const int32_t y0 = state ? state->publishedLevels[0].originY : 0;
+        const int32_t x0 = state ? state->lighting.publishedLevels[0].originX : 0;
+        const int32_t y0 = state ? state->lighting.publishedLevels[0].originY : 0;
         for (int32_t k = -1; k <= 20; k += 3) {
             for (int32_t z : {0, 1, 2}) {
                 const int32_t points[][2] = {{k, k / 2}, {19 - k, 9 - k / 3}, {k, 5}};
@@ -601,8 +602,8 @@ const std::vector<Method>& methods() {
              const PlayerState* state = context().currentState;
              ASSERT_NE(state, nullptr);
              EXPECT_EQ(state->playerIndex, a[0].i);
-             EXPECT_EQ(state->chunkMap->widthChunks, a[3].i);
-             EXPECT_EQ(state->chunkMap->heightChunks, a[4].i);
+             EXPECT_EQ(state->chunkMap.widthChunks, a[3].i);
+             EXPECT_EQ(state->chunkMap.heightChunks, a[4].i);
          }},
         {"stateEndFrame",
          Needs::Update,
@@ -614,7 +615,7 @@ const std::vector<Method>& methods() {
          [](HostileInputTest&, const Args& a) {
              // Merged into the one EndFrame command: the latest colour and scalars as given.
              const UpdateCommand* frame = nullptr;
-             for (const UpdateCommand* c : context().currentState->recording) {
+             for (const auto* c : pointersOf(context().currentState->recording)) {
                  if (c->type == EndFrame) frame = c;
              }
              ASSERT_NE(frame, nullptr);
@@ -697,8 +698,8 @@ const std::vector<Method>& methods() {
          nullptr,
          [](HostileInputTest&, const Args& a) {
              const PlayerRecord* p = nullptr;
-             for (const UpdateCommand* c : context().currentState->recording) {
-                 if (c->type == SetPlayer) p = c->player;
+             for (const auto* c : pointersOf(context().currentState->recording)) {
+                 if (c->type == SetPlayer) p = c->player.get();
              }
              ASSERT_NE(p, nullptr);
              EXPECT_EQ(bits(p->x), bits(a[0].f));
@@ -782,7 +783,7 @@ const std::vector<Method>& methods() {
          JNI_CALL(squareAddCurtain, a[0].i, a[1].b),
          nullptr,
          [](HostileInputTest&, const Args& a) {
-             const SquareObject* o = context().currentSquare->objects.back();
+             const SquareObject* o = context().currentSquare->objects.back().get();
              const uint32_t edges = static_cast<uint32_t>(a[0].i);
              const uint16_t flags =
                  uint16_t(((edges & 0x28) ? 0x02 : 0) | (a[1].b ? 0x01 : 0) | (edges & 0xFFFF));
@@ -806,7 +807,7 @@ const std::vector<Method>& methods() {
          JNI_CALL(squareAddWindow, a[0].b, a[1].b, a[2].b),
          nullptr,
          [](HostileInputTest&, const Args& a) {
-             const SquareObject* o = context().currentSquare->objects.back();
+             const SquareObject* o = context().currentSquare->objects.back().get();
              EXPECT_EQ(o->type, Window);
              EXPECT_EQ(o->flags, (a[0].b ? 2 : 0) | (a[1].b ? 1 : 0) | (a[2].b ? 4 : 0));
          }},
@@ -1019,7 +1020,7 @@ const std::vector<Method>& methods() {
          nullptr,
          [](HostileInputTest&, const Args& a) {
              const Torch* torch = nullptr;
-             for (const Torch* t : context().registry.torches) {
+             for (const auto* t : pointersOf(context().registry.torches)) {
                  if (t->id.load() == a[0].i) torch = t;
              }
              ASSERT_NE(torch, nullptr);

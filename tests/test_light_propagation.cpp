@@ -383,7 +383,7 @@ TEST_F(RelightTest, AFullRelightClearsExactlyTheChunksTheLastOneLit) {
     publishedRawR(5, 25) = 77;
     publishedRawR(10, 10) = 66;
     pass();
-    EXPECT_EQ(state()->fullRelightScore, 0.0f);
+    EXPECT_EQ(state()->lighting.fullRelightScore, 0.0f);
     EXPECT_EQ(raw(5, 25).r, 77);  // never cleared: no light marked its chunk
     EXPECT_EQ(raw(10, 10).r, 0);  // cleared with its chunk
     // The light itself is lit once, not on top of what the last relight left.
@@ -425,7 +425,7 @@ TEST_F(RelightTest, AddingOrRemovingALightRelightsEveryLight) {
     pass();  // publishes a pass without the new light, hands the light over
     expectLitOnce(16, 15, 0, 1, 14, 15, 0, 5, a, true);
     pass();  // the full relight that follows the addition
-    EXPECT_EQ(state()->fullRelightScore, 0.0f);
+    EXPECT_EQ(state()->lighting.fullRelightScore, 0.0f);
     const float fa = pointFalloff(4, 5), fb = pointFalloff(4, 5);
     EXPECT_EQ(raw(16, 15),
               (Rgb{byteAfter(byteAfter(0, pointAmount(fa, a.r)), pointAmount(fb, b.r)),
@@ -486,8 +486,8 @@ TEST_F(RelightTest, AbsurdLightsAndRoomsFinishAndLeaveTheWindowAsItWas) {
     api.addRoomLight(36, 1, 1, -3, -3, 0, INT_MIN, INT_MIN, true);
     pass();
     pass();
-    EXPECT_EQ(state()->stateLights.size(), 12u);
-    EXPECT_EQ(state()->fullRelightScore, 0.0f);  // every light was applied in a full relight
+    EXPECT_EQ(state()->lighting.stateLights.size(), 12u);
+    EXPECT_EQ(state()->lighting.fullRelightScore, 0.0f);  // every light was applied in a full relight
     size_t k = 0;
     for (int32_t z = 0; z < 2; ++z) {
         for (int32_t x = 0; x < 30; ++x) {

@@ -14,9 +14,9 @@ TEST_F(LightRegistryTest, AddLightStoresAPermanentLightAtTheEndOfTheRegistry) {
 
     const LightRegistry& reg = lightRegistry();
     ASSERT_EQ(reg.lights.size(), 2u);
-    Light* first = reg.lights[0];
+    Light* first = reg.lights[0].get();
     EXPECT_EQ(liveLight(4), first);
-    EXPECT_EQ(liveLight(2), reg.lights[1]);
+    EXPECT_EQ(liveLight(2), reg.lights[1].get());
     EXPECT_EQ(first->id, 4);
     EXPECT_EQ(first->x, 10);
     EXPECT_EQ(first->y, -20);
@@ -145,7 +145,7 @@ TEST_F(LightRegistryTest, RecordsAreReusedLastReleasedFirst) {
     const LightRegistry& reg = lightRegistry();
     EXPECT_TRUE(reg.lights.empty());
     EXPECT_TRUE(reg.retiredLights.empty());
-    EXPECT_EQ(reg.spareLights, (std::vector<Light*>{one, three, two}));
+    EXPECT_EQ(pointersOf(reg.spareLights), (std::vector<Light*>{one, three, two}));
 
     api.addLight(10, 1, 2, 3, 4, 0.5f, 0.5f, 0.5f, 0, false);
     EXPECT_EQ(liveLight(10), two);
@@ -169,7 +169,7 @@ TEST_F(LightRegistryTest, RecordsAreReusedLastReleasedFirst) {
     EXPECT_EQ(three->life.load(), -1);
     EXPECT_EQ(three->startLife, -1);
     EXPECT_FALSE(three->active);
-    EXPECT_EQ(reg.lights, (std::vector<Light*>{two, one, fresh, three}));
+    EXPECT_EQ(pointersOf(reg.lights), (std::vector<Light*>{two, one, fresh, three}));
 }
 
 TEST_F(LightRegistryTest, RoomLightRecordsAreReusedLastReleasedFirst) {
@@ -179,14 +179,14 @@ TEST_F(LightRegistryTest, RoomLightRecordsAreReusedLastReleasedFirst) {
     RoomLight* two = liveRoomLight(2);
     api.removeRoomLight(2);
     api.removeRoomLight(1);
-    EXPECT_EQ(lightRegistry().spareRoomLights, (std::vector<RoomLight*>{two, one}));
+    EXPECT_EQ(pointersOf(lightRegistry().spareRoomLights), (std::vector<RoomLight*>{two, one}));
     api.addRoomLight(5, 8, 9, 1, 1, 1, 1, 1, false);
     EXPECT_EQ(liveRoomLight(5), one);
     EXPECT_EQ(one->buildingId, 8);
     EXPECT_FALSE(one->active);
     addRoom(6);
     EXPECT_EQ(liveRoomLight(6), two);
-    EXPECT_EQ(lightRegistry().roomLights, (std::vector<RoomLight*>{one, two}));
+    EXPECT_EQ(pointersOf(lightRegistry().roomLights), (std::vector<RoomLight*>{one, two}));
 }
 
 TEST_F(LightRegistryTest, AnIdMayBeAddedAgainWhileItsOldRecordIsRetiredAndHeld) {
@@ -198,7 +198,7 @@ TEST_F(LightRegistryTest, AnIdMayBeAddedAgainWhileItsOldRecordIsRetiredAndHeld) 
     ASSERT_EQ(heldBy(old, 0), 1);
 
     api.removeLight(5);
-    EXPECT_EQ(lightRegistry().retiredLights, (std::vector<Light*>{old}));
+    EXPECT_EQ(pointersOf(lightRegistry().retiredLights), (std::vector<Light*>{old}));
     api.addLight(5, 9, 9, 0, 2, 0.5f, 0.5f, 0.5f, 0, true);
     EXPECT_EQ(takeException(), "");
     Light* renewed = liveLight(5);
@@ -207,7 +207,7 @@ TEST_F(LightRegistryTest, AnIdMayBeAddedAgainWhileItsOldRecordIsRetiredAndHeld) 
     EXPECT_EQ(old->x, 5);
     EXPECT_EQ(heldBy(old, 0), 1);
     EXPECT_EQ(heldBy(renewed, 0), 0);
-    EXPECT_EQ(lightRegistry().retiredLights, (std::vector<Light*>{old}));
+    EXPECT_EQ(pointersOf(lightRegistry().retiredLights), (std::vector<Light*>{old}));
 
     // The state lets go of the old record and takes the new one in the same command.
     synchronise(0);

@@ -20,7 +20,7 @@ TEST_F(LightSyncTest, FirstSynchronisationHandsEverythingInRegistryOrder) {
     addTorch(5);
     addTorch(4);
     const LightRegistry& reg = lightRegistry();
-    const std::vector<Light*> lights = reg.lights;
+    const std::vector<Light*> lights = pointersOf(reg.lights);
 
     startPlayer(0);
     PlayerState* state = playerState(0);
@@ -35,23 +35,23 @@ TEST_F(LightSyncTest, FirstSynchronisationHandsEverythingInRegistryOrder) {
     ASSERT_EQ(changes.size(), 1u);
     ASSERT_EQ(state->replay.size(), 2u);
     EXPECT_EQ(state->replay[0]->type, EndFrame);
-    EXPECT_EQ(state->replay[1], changes[0]) << "appended after the recorded commands";
+    EXPECT_EQ(state->replay[1].get(), changes[0]) << "appended after the recorded commands";
     EXPECT_EQ(changes[0]->lightsToAdd, lights);
     EXPECT_TRUE(changes[0]->lightsToRemove.empty());
     for (Light* light : lights) EXPECT_EQ(heldBy(light, 0), 1);
     EXPECT_EQ(liveLight(30)->activeInState[0], 1);
     EXPECT_EQ(liveLight(10)->activeInState[0], 0);
     EXPECT_EQ(liveLight(20)->activeInState[0], 1);
-    EXPECT_EQ(state->stateRoomLights, reg.roomLights);
+    EXPECT_EQ(state->lighting.stateRoomLights, pointersOf(reg.roomLights));
     EXPECT_EQ(liveRoomLight(9)->activeInState[0], 1);
     EXPECT_EQ(liveRoomLight(8)->activeInState[0], 0);
-    EXPECT_EQ(state->stateTorches, reg.torches);
-    EXPECT_TRUE(state->stateLights.empty()) << "lights reach the state only by the replay";
+    EXPECT_EQ(state->lighting.stateTorches, pointersOf(reg.torches));
+    EXPECT_TRUE(state->lighting.stateLights.empty()) << "lights reach the state only by the replay";
 
     runLighting();
-    EXPECT_EQ(state->stateLights, lights);
+    EXPECT_EQ(state->lighting.stateLights, lights);
     EXPECT_TRUE(state->replay.empty());
-    EXPECT_EQ(countOf(state->returnedCommands, changes[0]), 1);
+    EXPECT_EQ(countOf(pointersOf(state->returnedCommands), changes[0]), 1);
     EXPECT_TRUE(changes[0]->lightsToAdd.empty());
 }
 
@@ -74,9 +74,9 @@ TEST_F(LightSyncTest, NoCommandWhenNothingChangedButActiveFlagsAreCopied) {
     EXPECT_TRUE(lightChangesIn(state).empty());
     EXPECT_EQ(liveLight(1)->activeInState[0], 0);
     EXPECT_EQ(liveRoomLight(2)->activeInState[0], 0);
-    EXPECT_EQ(state->stateLights.size(), 1u);
-    EXPECT_EQ(state->stateRoomLights.size(), 1u);
-    EXPECT_EQ(state->stateTorches.size(), 1u);
+    EXPECT_EQ(state->lighting.stateLights.size(), 1u);
+    EXPECT_EQ(state->lighting.stateRoomLights.size(), 1u);
+    EXPECT_EQ(state->lighting.stateTorches.size(), 1u);
     // No command record was taken for the synchronisation.
     EXPECT_EQ(state->commandPool.size() + state->returnedCommands.size(), commandsBefore);
 
@@ -97,12 +97,12 @@ TEST_F(LightSyncTest, ALightAddedAndRemovedBetweenSynchronisationsNeverReachesAS
     Light* light = liveLight(7);
     api.removeLight(7);
     EXPECT_TRUE(lightRegistry().retiredLights.empty());
-    EXPECT_EQ(lightRegistry().spareLights, (std::vector<Light*>{light}));
+    EXPECT_EQ(pointersOf(lightRegistry().spareLights), (std::vector<Light*>{light}));
 
     synchronise(0);
     EXPECT_TRUE(lightChangesIn(playerState(0)).empty());
     runLighting();
-    EXPECT_TRUE(playerState(0)->stateLights.empty());
+    EXPECT_TRUE(playerState(0)->lighting.stateLights.empty());
     EXPECT_EQ(heldBy(light, 0), 0);
 }
 
@@ -137,18 +137,18 @@ TEST_F(LightSyncTest, FindOrCreateLightChangesReusesTheStatesCommandRecords) {
     api.stateEndUpdate();
     ASSERT_TRUE(lightChangesIn(state).empty());
     ASSERT_FALSE(state->commandPool.empty());
-    UpdateCommand* spare = state->commandPool.back();
+    UpdateCommand* spare = state->commandPool.back().get();
     Light stale;
     spare->lightsToAdd = {&stale};
     spare->lightsToRemove = {&stale};
 
-    UpdateCommand* created = findOrCreateLightChanges(state);
+    UpdateCommand* created = findOrCreateLightChanges(*state);
     EXPECT_EQ(created, spare);
     EXPECT_EQ(created->type, LightChanges);
     EXPECT_TRUE(created->lightsToAdd.empty());
     EXPECT_TRUE(created->lightsToRemove.empty());
-    EXPECT_EQ(state->replay.back(), created);
-    EXPECT_EQ(findOrCreateLightChanges(state), created) << "at most one per replay list";
+    EXPECT_EQ(state->replay.back().get(), created);
+    EXPECT_EQ(findOrCreateLightChanges(*state), created) << "at most one per replay list";
     EXPECT_EQ(lightChangesIn(state).size(), 1u);
     runLighting();  // applies the empty command and returns it
     EXPECT_TRUE(state->replay.empty());
@@ -165,25 +165,25 @@ TEST_F(LightSyncTest, ApplyingRemovesFirstThenAddsAndAsksForAFullRelight) {
     a.inState[0].store(1);
     c.inState[0].store(1);
     c.inState[2].store(1);
-    state->stateLights = {&a, &b, &a};
-    state->fullRelightScore = 0.0f;
-    UpdateCommand command;
+    state->lighting.stateLights = {&a, &b, &a};
+    state->lighting.fullRelightScore = 0.0f;
+    auto owned = std::make_unique<UpdateCommand>();
+    UpdateCommand& command = *owned;
     command.type = LightChanges;
     command.lightsToRemove = {&a};
     command.lightsToAdd = {&c};
 
-    applyLightChanges(state, &command);
-    EXPECT_EQ(state->stateLights, (std::vector<Light*>{&b, &c}));
+    applyLightChanges(*state, std::move(owned));
+    EXPECT_EQ(state->lighting.stateLights, (std::vector<Light*>{&b, &c}));
     EXPECT_EQ(heldBy(&a, 0), 0);
     EXPECT_EQ(heldBy(&c, 0), 1);
     EXPECT_EQ(heldBy(&c, 2), 1);
-    EXPECT_EQ(state->fullRelightScore, 100.0f);
+    EXPECT_EQ(state->lighting.fullRelightScore, 100.0f);
     EXPECT_TRUE(command.lightsToAdd.empty());
     EXPECT_TRUE(command.lightsToRemove.empty());
     ASSERT_FALSE(state->returnedCommands.empty());
-    EXPECT_EQ(state->returnedCommands.back(), &command);
-    state->returnedCommands.pop_back();  // the command lives on this stack
-    state->stateLights.clear();
+    EXPECT_EQ(state->returnedCommands.back().get(), &command);
+    state->lighting.stateLights.clear();  // the lights live on this stack
 }
 
 TEST_F(LightSyncTest, TheReplayAppliesLightChangesBeforeItDecidesTheFullRelight) {
@@ -195,33 +195,33 @@ TEST_F(LightSyncTest, TheReplayAppliesLightChangesBeforeItDecidesTheFullRelight)
     // Nothing changed: the replay keeps a low score and asks for no full relight.
     synchronise(0);
     ASSERT_TRUE(lightChangesIn(state).empty());
-    state->fullRelightScore = 0.0f;
-    state->lightsAged = false;
-    replayCommands(state);
-    EXPECT_FALSE(state->relightAll);
-    EXPECT_EQ(state->fullRelightScore, 0.0f);
+    state->lighting.fullRelightScore = 0.0f;
+    state->lighting.lightsAged = false;
+    replayCommands(*state);
+    EXPECT_FALSE(state->lighting.relightAll);
+    EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
     runLighting();
 
     addWhiteLight(1);
     synchronise(0);
     ASSERT_EQ(lightChangesIn(state).size(), 1u);
-    state->fullRelightScore = 0.0f;
-    state->lightsAged = false;
-    replayCommands(state);
-    EXPECT_EQ(state->stateLights, (std::vector<Light*>{liveLight(1)}));
-    EXPECT_EQ(state->fullRelightScore, 100.0f);
-    EXPECT_TRUE(state->relightAll);
+    state->lighting.fullRelightScore = 0.0f;
+    state->lighting.lightsAged = false;
+    replayCommands(*state);
+    EXPECT_EQ(state->lighting.stateLights, (std::vector<Light*>{liveLight(1)}));
+    EXPECT_EQ(state->lighting.fullRelightScore, 100.0f);
+    EXPECT_TRUE(state->lighting.relightAll);
     runLighting();
 
     api.removeLight(1);
     synchronise(0);
     ASSERT_EQ(lightChangesIn(state).size(), 1u);
-    state->fullRelightScore = 0.0f;
-    state->lightsAged = false;
-    replayCommands(state);
-    EXPECT_TRUE(state->stateLights.empty());
-    EXPECT_EQ(state->fullRelightScore, 100.0f);
-    EXPECT_TRUE(state->relightAll);
+    state->lighting.fullRelightScore = 0.0f;
+    state->lighting.lightsAged = false;
+    replayCommands(*state);
+    EXPECT_TRUE(state->lighting.stateLights.empty());
+    EXPECT_EQ(state->lighting.fullRelightScore, 100.0f);
+    EXPECT_TRUE(state->lighting.relightAll);
 }
 
 TEST_F(LightSyncTest, ARemovedLightHeldByTwoStatesIsPooledOnlyAfterBothLetGo) {
@@ -243,8 +243,8 @@ TEST_F(LightSyncTest, ARemovedLightHeldByTwoStatesIsPooledOnlyAfterBothLetGo) {
 
     api.removeLight(1);
     api.removeRoomLight(3);
-    EXPECT_EQ(reg.retiredLights, (std::vector<Light*>{light}));
-    EXPECT_EQ(reg.retiredRoomLights, (std::vector<RoomLight*>{room}));
+    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{light}));
+    EXPECT_EQ(pointersOf(reg.retiredRoomLights), (std::vector<RoomLight*>{room}));
 
     // State 0 queues its removal; the byte stays set until the lighting thread applies it.
     synchronise(0);
@@ -253,37 +253,37 @@ TEST_F(LightSyncTest, ARemovedLightHeldByTwoStatesIsPooledOnlyAfterBothLetGo) {
     EXPECT_EQ(changes[0]->lightsToRemove, (std::vector<Light*>{light}));
     EXPECT_TRUE(changes[0]->lightsToAdd.empty());
     EXPECT_EQ(heldBy(light, 0), 1);
-    EXPECT_FALSE(contains(zero->stateRoomLights, room)) << "room lights leave at once";
+    EXPECT_FALSE(contains(zero->lighting.stateRoomLights, room)) << "room lights leave at once";
     EXPECT_EQ(room->inState[0], 0);
-    EXPECT_TRUE(contains(one->stateRoomLights, room));
+    EXPECT_TRUE(contains(one->lighting.stateRoomLights, room));
 
     runLighting();  // state 1 is waiting for its hand-over and is left alone
     EXPECT_EQ(heldBy(light, 0), 0);
     EXPECT_EQ(heldBy(light, 1), 1);
-    EXPECT_FALSE(contains(zero->stateLights, light));
-    EXPECT_TRUE(contains(one->stateLights, light));
+    EXPECT_FALSE(contains(zero->lighting.stateLights, light));
+    EXPECT_TRUE(contains(one->lighting.stateLights, light));
 
     synchronise(0);  // state 0 has let go; state 1 still holds both records
     EXPECT_TRUE(lightChangesIn(zero).empty());
-    EXPECT_EQ(reg.retiredLights, (std::vector<Light*>{light}));
-    EXPECT_EQ(reg.retiredRoomLights, (std::vector<RoomLight*>{room}));
+    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{light}));
+    EXPECT_EQ(pointersOf(reg.retiredRoomLights), (std::vector<RoomLight*>{room}));
     EXPECT_TRUE(reg.spareLights.empty());
 
     synchronise(1);  // the room light is dropped and pooled; the light's removal is queued
     EXPECT_EQ(lightChangesIn(one).size(), 1u);
-    EXPECT_EQ(reg.retiredLights, (std::vector<Light*>{light}));
+    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{light}));
     EXPECT_TRUE(reg.retiredRoomLights.empty());
-    EXPECT_EQ(reg.spareRoomLights, (std::vector<RoomLight*>{room}));
-    EXPECT_TRUE(one->stateRoomLights.empty());
+    EXPECT_EQ(pointersOf(reg.spareRoomLights), (std::vector<RoomLight*>{room}));
+    EXPECT_TRUE(one->lighting.stateRoomLights.empty());
 
     runLighting();
     EXPECT_EQ(heldBy(light, 1), 0);
-    EXPECT_EQ(reg.retiredLights, (std::vector<Light*>{light})) << "pooled by a synchronisation";
+    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{light})) << "pooled by a synchronisation";
     synchronise(0);
     EXPECT_TRUE(reg.retiredLights.empty());
-    EXPECT_EQ(reg.spareLights, (std::vector<Light*>{light}));
-    EXPECT_EQ(one->stateLights, (std::vector<Light*>{liveLight(2)}));
-    EXPECT_EQ(zero->stateLights, (std::vector<Light*>{liveLight(2)}));
+    EXPECT_EQ(pointersOf(reg.spareLights), (std::vector<Light*>{light}));
+    EXPECT_EQ(one->lighting.stateLights, (std::vector<Light*>{liveLight(2)}));
+    EXPECT_EQ(zero->lighting.stateLights, (std::vector<Light*>{liveLight(2)}));
 }
 
 TEST_F(LightSyncTest, AStateRecreatedBySizeChangeReceivesEverythingAgain) {
@@ -303,8 +303,8 @@ TEST_F(LightSyncTest, AStateRecreatedBySizeChangeReceivesEverythingAgain) {
     Light* removed = liveLight(2);
     RoomLight* keptRoom = liveRoomLight(1);
     RoomLight* removedRoom = liveRoomLight(2);
-    Torch* keptTorch = reg.torches[0];
-    Torch* removedTorch = reg.torches[1];
+    Torch* keptTorch = reg.torches[0].get();
+    Torch* removedTorch = reg.torches[1].get();
 
     // State 1 lets go of the removed records; state 0 keeps holding them.
     api.removeLight(2);
@@ -321,9 +321,9 @@ TEST_F(LightSyncTest, AStateRecreatedBySizeChangeReceivesEverythingAgain) {
     api.stateBeginUpdate(0, 0, 0, 2, heightChunks);
     EXPECT_EQ(takeException(), "");
     PlayerState* state = playerState(0);
-    EXPECT_TRUE(state->stateLights.empty());
-    EXPECT_TRUE(state->stateRoomLights.empty());
-    EXPECT_TRUE(state->stateTorches.empty());
+    EXPECT_TRUE(state->lighting.stateLights.empty());
+    EXPECT_TRUE(state->lighting.stateRoomLights.empty());
+    EXPECT_TRUE(state->lighting.stateTorches.empty());
     for (Light* light : {kept, removed}) {
         EXPECT_EQ(heldBy(light, 0), 0);
         EXPECT_EQ(light->activeInState[0], 0);
@@ -344,10 +344,10 @@ TEST_F(LightSyncTest, AStateRecreatedBySizeChangeReceivesEverythingAgain) {
     // Records held only by the old state are pooled (or freed) by the next synchronisation.
     synchronise(1);
     EXPECT_TRUE(reg.retiredLights.empty());
-    EXPECT_EQ(reg.spareLights, (std::vector<Light*>{removed}));
+    EXPECT_EQ(pointersOf(reg.spareLights), (std::vector<Light*>{removed}));
     EXPECT_TRUE(reg.retiredRoomLights.empty());
-    EXPECT_EQ(reg.spareRoomLights, (std::vector<RoomLight*>{removedRoom}));
-    EXPECT_EQ(reg.torches, (std::vector<Torch*>{keptTorch}));
+    EXPECT_EQ(pointersOf(reg.spareRoomLights), (std::vector<RoomLight*>{removedRoom}));
+    EXPECT_EQ(pointersOf(reg.torches), (std::vector<Torch*>{keptTorch}));
     EXPECT_TRUE(lightChangesIn(playerState(1)).empty());
 
     // The new state's first synchronisation hands it every live record.
@@ -357,12 +357,12 @@ TEST_F(LightSyncTest, AStateRecreatedBySizeChangeReceivesEverythingAgain) {
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0]->lightsToAdd, (std::vector<Light*>{kept}));
     EXPECT_TRUE(changes[0]->lightsToRemove.empty());
-    EXPECT_EQ(state->stateRoomLights, (std::vector<RoomLight*>{keptRoom}));
-    EXPECT_EQ(state->stateTorches, (std::vector<Torch*>{keptTorch}));
+    EXPECT_EQ(state->lighting.stateRoomLights, (std::vector<RoomLight*>{keptRoom}));
+    EXPECT_EQ(state->lighting.stateTorches, (std::vector<Torch*>{keptTorch}));
     EXPECT_EQ(kept->activeInState[0], 1);
     EXPECT_EQ(keptRoom->activeInState[0], 1);
     runLighting();
-    EXPECT_EQ(state->stateLights, (std::vector<Light*>{kept}));
+    EXPECT_EQ(state->lighting.stateLights, (std::vector<Light*>{kept}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and temporary lights and hands states over while a second thread runs lighting updates.
 // Built with ThreadSanitizer this test must stay silent; in every build it checks that the
 // records came through consistent.
+#include "record_helpers.h"
 #include "light_test_support.h"
 
 #include <chrono>
@@ -27,16 +28,16 @@ float readHeldRecords() {
             !state->started.load(std::memory_order_acquire)) {
             continue;
         }
-        for (const Light* light : state->stateLights) {
+        for (const Light* light : state->lighting.stateLights) {
             sum += float(light->id + light->x + light->y + light->z + light->radius +
                          light->startLife + light->life.load(relaxed) + light->activeInState[i]);
             sum += light->r.load(relaxed) + light->g.load(relaxed) + light->b.load(relaxed);
         }
-        for (const RoomLight* room : state->stateRoomLights) {
+        for (const RoomLight* room : state->lighting.stateRoomLights) {
             sum += float(room->id + room->buildingId + room->roomId + room->x + room->y + room->z +
                          room->width + room->height + room->activeInState[i]);
         }
-        for (const Torch* torch : state->stateTorches) {
+        for (const Torch* torch : state->lighting.stateTorches) {
             sum += float(torch->id.load(relaxed) + torch->focus.load(relaxed)) +
                    torch->x.load(relaxed) + torch->y.load(relaxed) + torch->z.load(relaxed) +
                    torch->dirX.load(relaxed) + torch->dirY.load(relaxed) +
@@ -145,25 +146,25 @@ TEST_F(LightThreadsTest, MainThreadChangesLightsWhileTheLightingThreadRuns) {
     }
     runLighting();
     std::set<const Light*> seen;
-    for (const Light* light : reg.lights) EXPECT_TRUE(seen.insert(light).second);
-    for (const Light* light : reg.retiredLights) EXPECT_TRUE(seen.insert(light).second);
-    for (const Light* light : reg.spareLights) EXPECT_TRUE(seen.insert(light).second);
+    for (auto* light : pointersOf(reg.lights)) EXPECT_TRUE(seen.insert(light).second);
+    for (auto* light : pointersOf(reg.retiredLights)) EXPECT_TRUE(seen.insert(light).second);
+    for (auto* light : pointersOf(reg.spareLights)) EXPECT_TRUE(seen.insert(light).second);
     for (int32_t player = 0; player < 2; ++player) {
         const PlayerState* state = playerState(player);
-        for (const Light* light : reg.lights) {
+        for (auto* light : pointersOf(reg.lights)) {
             EXPECT_EQ(heldBy(light, player), 1);
-            EXPECT_EQ(countOf(state->stateLights, light), 1);
+            EXPECT_EQ(countOf(state->lighting.stateLights, light), 1);
         }
-        for (const Light* light : state->stateLights) {
-            EXPECT_TRUE(contains(reg.lights, light)) << "a state still lights with a retired light";
+        for (const Light* light : state->lighting.stateLights) {
+            EXPECT_TRUE(contains(pointersOf(reg.lights), light)) << "a state still lights with a retired light";
         }
-        for (const Light* light : reg.spareLights) EXPECT_EQ(heldBy(light, player), 0);
+        for (auto* light : pointersOf(reg.spareLights)) EXPECT_EQ(heldBy(light, player), 0);
         std::vector<Torch*> live;
-        for (Torch* torch : reg.torches) {
+        for (auto* torch : pointersOf(reg.torches)) {
             if (torch->id.load() != 0) live.push_back(torch);
         }
-        EXPECT_EQ(state->stateTorches, live);
-        EXPECT_EQ(state->stateRoomLights, reg.roomLights);
+        EXPECT_EQ(state->lighting.stateTorches, live);
+        EXPECT_EQ(state->lighting.stateRoomLights, pointersOf(reg.roomLights));
     }
     EXPECT_TRUE(reg.retiredLights.empty());
     const auto elapsed = std::chrono::steady_clock::now() - start;

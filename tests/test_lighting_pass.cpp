@@ -14,7 +14,7 @@
 #include "lighting_world.h"
 #include "lights/light.h"
 #include "state/context.h"
-#include "state/player_record.h"
+#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "world/chunk.h"
 #include "world/chunk_map.h"
@@ -251,9 +251,9 @@ TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquare
     PlayerState* state = slotState(0);
     const size_t far = losIndex(-100, -100, -8);  // never reached in a 30 x 30 window
     auto passKeeps = [&](int64_t time) {
-        state->losCache[far] = 99;
+        state->lighting.los->entries[far] = 99;
         runPass(time);  // the pass that uses the settings sent before
-        return state->losCache[far] == 99;
+        return state->lighting.los->entries[far] == 99;
     };
     world.player.x = 15.9f;
     EXPECT_TRUE(passKeeps(T0 + 1 * MS));
@@ -261,7 +261,7 @@ TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquare
     world.player.x = 16.1f;
     EXPECT_TRUE(passKeeps(T0 + 3 * MS));
     EXPECT_FALSE(passKeeps(T0 + 4 * MS)) << "moved to another square";
-    EXPECT_EQ(state->lastPlayerSquare[0], 16);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 16);
     world.frame.resetVisibility = true;
     EXPECT_TRUE(passKeeps(T0 + 5 * MS));
     world.frame.resetVisibility = false;
@@ -270,7 +270,7 @@ TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquare
     api.scrollLeft(0);
     EXPECT_TRUE(passKeeps(T0 + 8 * MS));
     EXPECT_FALSE(passKeeps(T0 + 9 * MS)) << "the window moved";
-    EXPECT_FALSE(state->losCacheDirty);
+    EXPECT_FALSE(state->lighting.los->dirty);
 }
 
 TEST_F(LightingPassTest, TemporaryLightsAgeByTheFramesOfTheTopState) {
@@ -286,14 +286,14 @@ TEST_F(LightingPassTest, TemporaryLightsAgeByTheFramesOfTheTopState) {
     PlayerState* state = slotState(0);
     api.DoLightingUpdateNew(T0 + 1 * MS);  // the light arrives; one frame passes
     EXPECT_EQ(light->life.load(), 2);
-    EXPECT_TRUE(state->lightsAged);
+    EXPECT_TRUE(state->lighting.lightsAged);
     world.sendFrame = false;
     world.update();
     api.DoLightingUpdateNew(T0 + 2 * MS);  // five frames
     EXPECT_EQ(light->life.load(), 0) << "floored at 0";
-    EXPECT_TRUE(state->lightsAged);
-    EXPECT_TRUE(state->relightAll) << "the light aged by the last pass forced this relight";
-    EXPECT_EQ(state->fullRelightScore, 0.0f);
+    EXPECT_TRUE(state->lighting.lightsAged);
+    EXPECT_TRUE(state->lighting.relightAll) << "the light aged by the last pass forced this relight";
+    EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
 }
 
 TEST_F(LightingPassTest, ContributionListsAreCarriedAndRebuiltWithoutDuplicates) {
@@ -305,11 +305,11 @@ TEST_F(LightingPassTest, ContributionListsAreCarriedAndRebuiltWithoutDuplicates)
     SquareLighting s = world.lighting(20, 15, 0);
     ASSERT_EQ(s[12], 1);
     EXPECT_EQ(s[13], 40);
-    EXPECT_EQ(state->fullRelightScore, 0.0f);
+    EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
     const int32_t colour = s[1];
 
     runPass(T0 + 2 * MS);  // no relight: carried
-    EXPECT_FALSE(state->relightAll);
+    EXPECT_FALSE(state->lighting.relightAll);
     s = world.lighting(20, 15, 0);
     EXPECT_EQ(s[12], 1);
     EXPECT_EQ(s[1], colour);
@@ -331,17 +331,17 @@ protected:
     void SetUp() override {
         context().darkMultiRate.store(0.002f);
         sketch.fill(0, 0, 29, 29, 0);
-        state->frameScalar0 = 1.0f;
-        state->frameScalar2 = 1.0f;
+        state->lighting.frameScalar0 = 1.0f;
+        state->lighting.frameScalar2 = 1.0f;
     }
     PlayerRecord* placePlayer(float x, float y) {
         PlayerRecord* player = sketch.setPlayer(x, y, 0.0f);
         player->lookX = 1.0f;
-        player->square = squareAt(state, int32_t(x), int32_t(y), 0);
+        player->square = squareAt(state->chunkMap, int32_t(x), int32_t(y), 0);
         return player;
     }
     void markLit() {
-        for (Chunk* chunk : state->chunkMap->chunks) {
+        for (const auto& chunk : state->chunkMap.chunks) {
             if (chunk != nullptr) chunk->lit = 1;
         }
     }
@@ -351,44 +351,42 @@ protected:
 };
 
 TEST_F(PassOnRecordsTest, NoPlayerRecordMeansNoPassAndNoChange) {
-    state->updateTime = 77;
-    state->previousUpdateTime = 55;
-    EXPECT_FALSE(runLightingPass(state, T0));
-    EXPECT_EQ(state->updateTime, 77);
-    EXPECT_EQ(state->previousUpdateTime, 55);
-    EXPECT_EQ(state->levelCount, 0);
+    state->lighting.updateTime = 77;
+    state->lighting.previousUpdateTime = 55;
+    EXPECT_FALSE(runPassOn(state, T0));
+    EXPECT_EQ(state->lighting.updateTime, 77);
+    EXPECT_EQ(state->lighting.previousUpdateTime, 55);
+    EXPECT_EQ(state->lighting.levelCount, 0);
     EXPECT_EQ(sketch.chunkAt(5, 5)->lit, 0);
-    EXPECT_EQ(state->lastPlayerSquare[0], -1);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], -1);
 
     placePlayer(15.5f, 15.5f);
-    EXPECT_TRUE(runLightingPass(state, T0));
-    EXPECT_EQ(state->previousUpdateTime, 77);
-    EXPECT_EQ(state->updateTime, T0);
+    EXPECT_TRUE(runPassOn(state, T0));
+    EXPECT_EQ(state->lighting.previousUpdateTime, 77);
+    EXPECT_EQ(state->lighting.updateTime, T0);
     EXPECT_EQ(sketch.chunkAt(5, 5)->lit, 1);
-    EXPECT_EQ(state->lastPlayerSquare[0], 15);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 15);
 }
 
 TEST(PassLevelCountTest, LevelCountIsOneAboveTheHighestLevelAndAtLeastOne) {
     StateSketch empty{0, 0, 2, 2};
     empty.setPlayer(5.5f, 5.5f, 0.0f);
-    EXPECT_TRUE(runLightingPass(empty.state, T0));
-    EXPECT_EQ(empty.state->levelCount, 1) << "no chunks at all";
+    EXPECT_TRUE(runPassOn(empty.state, T0));
+    EXPECT_EQ(empty.state->lighting.levelCount, 1) << "no chunks at all";
 
     StateSketch blank{0, 0, 2, 2};
     blank.setPlayer(5.5f, 5.5f, 0.0f);
-    auto* chunk = new Chunk();  // a chunk without squares: maxLevel -1
-    chunk->state = blank.state;
-    chunk->map = blank.state->chunkMap;
-    placeChunk(blank.state->chunkMap, chunk);
-    EXPECT_TRUE(runLightingPass(blank.state, T0));
-    EXPECT_EQ(blank.state->levelCount, 1) << "a chunk with no levels";
+    // A chunk without squares: maxLevel -1.
+    placeChunk(blank.state->chunkMap, std::make_unique<Chunk>(), blank.state->returnedSquares);
+    EXPECT_TRUE(runPassOn(blank.state, T0));
+    EXPECT_EQ(blank.state->lighting.levelCount, 1) << "a chunk with no levels";
 
     StateSketch tall{0, 0, 2, 2};
     tall.setPlayer(5.5f, 5.5f, 0.0f);
     tall.add(5, 5, 0);
     tall.add(15, 15, 3);
-    EXPECT_TRUE(runLightingPass(tall.state, T0));
-    EXPECT_EQ(tall.state->levelCount, 4);
+    EXPECT_TRUE(runPassOn(tall.state, T0));
+    EXPECT_EQ(tall.state->lighting.levelCount, 4);
 }
 
 TEST_F(PassOnRecordsTest, CarryOverOnlyInsideThePublishedBlockOnEachAxis) {
@@ -404,8 +402,8 @@ TEST_F(PassOnRecordsTest, CarryOverOnlyInsideThePublishedBlockOnEachAxis) {
         for (size_t i = 0; i < 900; ++i) published.darkMulti[i] = 0.6f;
         std::memset(work.flags, 0, 900);
         for (size_t i = 0; i < 900; ++i) work.darkMulti[i] = 0.0f;
-        state->updateTime = T0;  // no time passes: carried multipliers stay as they are
-        ASSERT_TRUE(runLightingPass(state, T0));
+        state->lighting.updateTime = T0;  // no time passes: carried multipliers stay as they are
+        ASSERT_TRUE(runPassOn(state, T0));
         for (int32_t y = 0; y < 30; ++y) {
             for (int32_t x = 0; x < 25; ++x) {
                 const bool inside = x - originX >= 0 && x - originX < 30;
@@ -427,8 +425,8 @@ TEST_F(PassOnRecordsTest, LitSquareOutsideThePublishedBlockStartsAfresh) {
     published.originX = 10;
     std::memset(work.flags, 1 | 2 | 4, 900);
     for (size_t i = 0; i < 900; ++i) work.darkMulti[i] = 0.6f;
-    state->updateTime = T0;
-    ASSERT_TRUE(runLightingPass(state, T0));
+    state->lighting.updateTime = T0;
+    ASSERT_TRUE(runPassOn(state, T0));
     const size_t i = sketch.index(5, 7);
     EXPECT_EQ(work.flags[i], 4) << "not seen: only could see";
     EXPECT_EQ(work.targetDarkMulti[i], 0.0f);
@@ -454,8 +452,8 @@ TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {
     published.lightList[i].entries[1].id = 77;
     published.torchList[i].count = 1;
     work.flags[i] = 2 | 4;  // stale visibility bits, overwritten by this pass
-    state->updateTime = T0;
-    ASSERT_TRUE(runLightingPass(state, T0));
+    state->lighting.updateTime = T0;
+    ASSERT_TRUE(runPassOn(state, T0));
     EXPECT_EQ(work.flags[i], 1 | 4) << "seen carried; can/could see from this pass";
     EXPECT_EQ(work.rawR[i], 11);
     EXPECT_EQ(work.rawG[i], 22);
@@ -467,10 +465,10 @@ TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {
     EXPECT_EQ(work.torchList[i].count, 0) << "torch lists are rebuilt every pass";
 
     // With relightAll the light list starts empty (no lights: it stays empty).
-    state->relightAll = true;
-    ASSERT_TRUE(runLightingPass(state, T0));
+    state->lighting.relightAll = true;
+    ASSERT_TRUE(runPassOn(state, T0));
     EXPECT_EQ(work.lightList[i].count, 0);
-    EXPECT_EQ(state->fullRelightScore, 0.0f);
+    EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
 }
 
 }  // namespace

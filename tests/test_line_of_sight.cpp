@@ -18,13 +18,13 @@ protected:
     LineOfSightWorld() { world.fill(0, 0, 29, 29, 0); }
 
     StepResult sight(int32_t x, int32_t y, int32_t z) {
-        return lineOfSight(world.state, x, y, z, viewer.x, viewer.y, viewer.z, false);
+        return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, viewer.x, viewer.y, viewer.z, false);
     }
     uint8_t entry(int32_t dx, int32_t dy, int32_t dz) const {
-        return world.state->losCache[losIndex(dx, dy, dz)];
+        return world.state->lighting.los->entries[losIndex(dx, dy, dz)];
     }
     bool cacheIsEmpty() const {
-        for (uint8_t e : world.state->losCache) {
+        for (uint8_t e : world.state->lighting.los->entries) {
             if (e != 0) return false;
         }
         return true;
@@ -66,11 +66,11 @@ TEST_F(LineOfSightWorld, SquareReachedAfterAnAbsentSquareIsRecordedUntested) {
 
 TEST_F(LineOfSightWorld, CacheHitReturnsTheStoredValueMinusOneWithoutAWalk) {
     TraversalWorld::wall(world.at(8, 5, 0), -1, 0, 0);
-    world.state->losCache[losIndex(5, 0, 0)] = 1;  // a walk would find the wall
+    world.state->lighting.los->entries[losIndex(5, 0, 0)] = 1;  // a walk would find the wall
     EXPECT_EQ(sight(10, 5, 0), Clear);
-    world.state->losCache[losIndex(0, 3, 0)] = 4;  // a walk would find nothing
+    world.state->lighting.los->entries[losIndex(0, 3, 0)] = 4;  // a walk would find nothing
     EXPECT_EQ(sight(5, 8, 0), Blocked);
-    world.state->losCache[losIndex(0, 4, 0)] = 2;
+    world.state->lighting.los->entries[losIndex(0, 4, 0)] = 2;
     EXPECT_EQ(sight(5, 9, 0), ThroughOpenDoor);
     EXPECT_EQ(entry(1, 0, 0), 0);  // nothing was walked
 }
@@ -111,13 +111,13 @@ TEST(LineOfSightRange, OffsetsOutsideTheCacheAreBlockedWithoutAWalkOrAWrite) {
     world.fill(0, 5, 209, 5, 0);
     const Visit v{150, 5, 0};
     auto sight = [&](int32_t x, int32_t y, int32_t z) {
-        return lineOfSight(world.state, x, y, z, v.x, v.y, v.z, false);
+        return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, v.x, v.y, v.z, false);
     };
     auto cached = [&](int32_t dx, int32_t dy, int32_t dz) {
-        return world.state->losCache[losIndex(dx, dy, dz)];
+        return world.state->lighting.los->entries[losIndex(dx, dy, dz)];
     };
     auto empty = [&] {
-        for (uint8_t e : world.state->losCache) {
+        for (uint8_t e : world.state->lighting.los->entries) {
             if (e != 0) return false;
         }
         return true;
@@ -149,9 +149,9 @@ TEST(LineOfSightRange, OffsetsOutsideTheCacheAreBlockedWithoutAWalkOrAWrite) {
 TEST(LineOfSightRange, ViewerBelowTheLowestLevelStillReachesOffsetMinusEight) {
     TraversalWorld world(0, 0, 1, 1);
     world.add(5, 5, 0);
-    EXPECT_EQ(lineOfSight(world.state, 5, 5, 0, 5, 5, 8, false), Clear);  // dz = -8
-    EXPECT_EQ(world.state->losCache[losIndex(0, 0, -8)], 1);
-    EXPECT_EQ(lineOfSight(world.state, 5, 5, 0, 5, 5, 9, false), Blocked);  // dz = -9
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 8, false), Clear);  // dz = -8
+    EXPECT_EQ(world.state->lighting.los->entries[losIndex(0, 0, -8)], 1);
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 9, false), Blocked);  // dz = -9
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,26 +163,26 @@ TEST(LineOfSightNegativeWorld, PositionsTruncatedPastTheCacheAreNotRecorded) {
     // The window only has to exist; the cache is written for absent squares too.
     TraversalWorld world(-1, -1, 1, 1);
     PlayerState* state = world.state;
-    state->losCacheDirty = false;
+    state->lighting.los->dirty = false;
     // Fields behind the cache, with zero low bytes so that a stray write would show.
-    state->lastPlayerSquare[0] = 0x100;
-    state->lastPlayerSquare[1] = 0x200;
-    state->lastPlayerSquare[2] = 0x300;
+    state->lighting.los->lastPlayerSquare[0] = 0x100;
+    state->lighting.los->lastPlayerSquare[1] = 0x200;
+    state->lighting.los->lastPlayerSquare[2] = 0x300;
 
     // x-major, y minor reaching an offset of +100 at the last step: its slot would alias the
     // entry for (-99, -100, 0).
-    EXPECT_EQ(lineOfSight(state, -300, -101, 0, -200, -200, 0, false), Clear);
-    EXPECT_EQ(state->losCache[losIndex(-100, 99, 0)], 1);
-    EXPECT_EQ(state->losCache[losIndex(-99, 99, 0)], 1);  // y = -101.49 at step 99
-    EXPECT_EQ(state->losCache[losIndex(-99, -100, 0)], 0);
+    EXPECT_EQ(lineOfSight(state->chunkMap, *state->lighting.los, -300, -101, 0, -200, -200, 0, false), Clear);
+    EXPECT_EQ(state->lighting.los->entries[losIndex(-100, 99, 0)], 1);
+    EXPECT_EQ(state->lighting.los->entries[losIndex(-99, 99, 0)], 1);  // y = -101.49 at step 99
+    EXPECT_EQ(state->lighting.los->entries[losIndex(-99, -100, 0)], 0);
 
     // y-major, x minor reaching +100 at the last step: its slot would lie past the cache.
-    EXPECT_EQ(lineOfSight(state, -101, -300, 0, -200, -200, 0, false), Clear);
-    EXPECT_EQ(state->losCache[losIndex(99, -100, 0)], 1);
-    EXPECT_FALSE(state->losCacheDirty);
-    EXPECT_EQ(state->lastPlayerSquare[0], 0x100);
-    EXPECT_EQ(state->lastPlayerSquare[1], 0x200);
-    EXPECT_EQ(state->lastPlayerSquare[2], 0x300);
+    EXPECT_EQ(lineOfSight(state->chunkMap, *state->lighting.los, -101, -300, 0, -200, -200, 0, false), Clear);
+    EXPECT_EQ(state->lighting.los->entries[losIndex(99, -100, 0)], 1);
+    EXPECT_FALSE(state->lighting.los->dirty);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 0x100);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[1], 0x200);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[2], 0x300);
 }
 
 TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
@@ -191,13 +191,13 @@ TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
     TraversalWorld world(-3, -3, 3, 3);  // x, y from -30 to -1
     world.fill(-30, -30, -1, -1, 0);
     TraversalWorld::wall(world.at(-8, -5, 0), 1, 0, 0);
-    EXPECT_EQ(lineOfSight(world.state, -12, -5, 0, -3, -5, 0, false), Clear);
-    world.state->losCacheDirty = true;
-    resetLineOfSightCache(world.state, -3, -5, 0);
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0, false), Clear);
+    world.state->lighting.los->dirty = true;
+    resetLineOfSightCache(*world.state->lighting.los, -3, -5, 0);
     TraversalWorld::wall(world.at(-8, -4, 0), 1, 0, 0);
-    EXPECT_EQ(lineOfSight(world.state, -12, -5, 0, -3, -5, 0, false), Blocked);
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0, false), Blocked);
     LosVisitor plain;
-    EXPECT_EQ(walkLine(world.state, -3, -5, 0, -12, -5, 0, false, MAX_WINDOW_GAP, plain), Blocked);
+    EXPECT_EQ(walkLine(world.state->chunkMap, -3, -5, 0, -12, -5, 0, false, MAX_WINDOW_GAP, plain), Blocked);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,30 +205,30 @@ TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
 
 TEST_F(LineOfSightWorld, ResetClearsWhenTheViewerMovesOrAResetIsRequested) {
     PlayerState* state = world.state;
-    resetLineOfSightCache(state, 5, 5, 0);
-    EXPECT_EQ(state->lastPlayerSquare[0], 5);
-    EXPECT_EQ(state->lastPlayerSquare[1], 5);
-    EXPECT_EQ(state->lastPlayerSquare[2], 0);
+    resetLineOfSightCache(*state->lighting.los, 5, 5, 0);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 5);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[1], 5);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[2], 0);
 
     TraversalWorld::wall(world.at(8, 5, 0), -1, 0, 0);
     EXPECT_EQ(sight(10, 5, 0), Blocked);
     world.at(8, 5, 0)->blockMask = 0;  // walls alone do not clear the cache
-    resetLineOfSightCache(state, 5, 5, 0);
+    resetLineOfSightCache(*state->lighting.los, 5, 5, 0);
     EXPECT_EQ(sight(10, 5, 0), Blocked);
 
-    state->losCacheDirty = true;  // requested: cleared although the viewer stayed
-    resetLineOfSightCache(state, 5, 5, 0);
-    EXPECT_FALSE(state->losCacheDirty);
+    state->lighting.los->dirty = true;  // requested: cleared although the viewer stayed
+    resetLineOfSightCache(*state->lighting.los, 5, 5, 0);
+    EXPECT_FALSE(state->lighting.los->dirty);
     EXPECT_TRUE(cacheIsEmpty());
     EXPECT_EQ(sight(10, 5, 0), Clear);
 
     TraversalWorld::wall(world.at(8, 5, 0), -1, 0, 0);
     viewer = {5, 6, 0};
-    resetLineOfSightCache(state, 5, 6, 0);  // moved: cleared and remembered
+    resetLineOfSightCache(*state->lighting.los, 5, 6, 0);  // moved: cleared and remembered
     EXPECT_TRUE(cacheIsEmpty());
-    EXPECT_EQ(state->lastPlayerSquare[1], 6);
+    EXPECT_EQ(state->lighting.los->lastPlayerSquare[1], 6);
     viewer = {5, 5, 0};
-    resetLineOfSightCache(state, 5, 5, 0);
+    resetLineOfSightCache(*state->lighting.los, 5, 5, 0);
     EXPECT_EQ(sight(10, 5, 0), Blocked);  // walked again from the old square
 }
 
@@ -272,12 +272,12 @@ TEST(LineOfSightAgreement, FreshCacheAgreesWithAPlainWalkOnRandomWorlds) {
         for (int i = 0; i < 500; ++i) {
             const int32_t vx = pick(0, 39), vy = pick(0, 39), vz = pick(0, 2);
             const int32_t tx = pick(-5, 44), ty = pick(-5, 44), tz = pick(-1, 3);
-            state->losCacheDirty = true;
-            resetLineOfSightCache(state, vx, vy, vz);
-            const StepResult seen = lineOfSight(state, tx, ty, tz, vx, vy, vz, false);
+            state->lighting.los->dirty = true;
+            resetLineOfSightCache(*state->lighting.los, vx, vy, vz);
+            const StepResult seen = lineOfSight(state->chunkMap, *state->lighting.los, tx, ty, tz, vx, vy, vz, false);
             LosVisitor plain;
             const StepResult walked =
-                walkLine(state, vx, vy, vz, tx, ty, tz, false, MAX_WINDOW_GAP, plain);
+                walkLine(state->chunkMap, vx, vy, vz, tx, ty, tz, false, MAX_WINDOW_GAP, plain);
             EXPECT_EQ(seen == Blocked, walked == Blocked)
                 << "viewer (" << vx << ", " << vy << ", " << vz << ") target (" << tx << ", " << ty
                 << ", " << tz << ")";

@@ -314,7 +314,7 @@ TEST_F(OpeningsTest, ALaterRelightDoesNotAddAmbientLightOnTopOfWhatWasCarriedOve
         pass();
         world().sendFrame = false;
         pass();
-        EXPECT_EQ(state()->fullRelightScore, 0.0f);
+        EXPECT_EQ(state()->lighting.fullRelightScore, 0.0f);
         EXPECT_EQ(raw(11, 5), (Rgb{once, once, once})) << "relight " << k;
     }
 }

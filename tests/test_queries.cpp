@@ -195,7 +195,7 @@ TEST_F(QueryTest, SquareLightingArrayHandling) {
 }
 
 TEST_F(QueryTest, DarknessElementsAreScaledInDoublePrecisionAndSaturate) {
-    LevelBlock& published = state()->publishedLevels[0];
+    LevelBlock& published = state()->lighting.publishedLevels[0];
     const size_t i = size_t(25 - published.originY) * 30 + size_t(40 - published.originX);
     struct Case {
         float value;
@@ -218,7 +218,7 @@ TEST_F(QueryTest, DarknessElementsAreScaledInDoublePrecisionAndSaturate) {
 }
 
 TEST_F(QueryTest, ContributionsListLightsFirstThenTorchesUpToFive) {
-    LevelBlock& published = state()->publishedLevels[1];
+    LevelBlock& published = state()->lighting.publishedLevels[1];
     const size_t i = size_t(25 - published.originY) * 30 + size_t(40 - published.originX);
     LightContributionList& lights = published.lightList[i];
     LightContributionList& torches = published.torchList[i];

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 
+#include "record_helpers.h"
 #include "foundation_helpers.h"
 
 namespace lumetra::test {
@@ -22,14 +23,14 @@ TEST_F(SquareUpdatesTest, ChunkBeginUpdateRecordsANewEmptyChunk) {
     api.scrollLeft(0);
     api.chunkBeginUpdate(-2, 7);  // no check against the window
     expectNothingThrown();
-    ASSERT_EQ(typesOf(state()->recording), (std::vector<int32_t>{ScrollLeft, InstallChunk}));
-    Chunk* c = state()->recording.back()->chunk;
+    ASSERT_EQ(typesOf(state()->recording), (std::vector<CommandType>{ScrollLeft, InstallChunk}));
+    Chunk* c = state()->recording.back()->chunk.get();
     EXPECT_EQ(chunk(), c);
-    EXPECT_EQ(c->state, state());
-    EXPECT_EQ(c->map, state()->chunkMap);
+    EXPECT_EQ(getChunk(state()->chunkMap, -2, 7), nullptr) << "the replay installs it";
+    EXPECT_EQ(countOfType(state()->recording, InstallChunk), 1);
     EXPECT_EQ(c->chunkX, -2);
     EXPECT_EQ(c->chunkY, 7);
-    for (const Square* s : c->squares) ASSERT_EQ(s, nullptr);
+    for (const auto& s : c->squares) ASSERT_EQ(s, nullptr);
     EXPECT_EQ(c->isNew, 1);
     EXPECT_EQ(c->needsRelight, 0);
     EXPECT_EQ(c->lit, 0);
@@ -56,9 +57,9 @@ TEST_F(SquareUpdatesTest, AChunkReopenedBeforeTheHandOverIsContinued) {
     PlayerState* s = state();
     EXPECT_EQ(countOfType(s->recording, InstallChunk), 2);
     Chunk* c = chunk();
-    EXPECT_EQ(c, s->recording[0]->chunk);
-    EXPECT_NE(squareOf(c, 1, 1, 0), nullptr);
-    EXPECT_NE(squareOf(c, 2, 2, 4), nullptr);
+    EXPECT_EQ(c, s->recording[0]->chunk.get());
+    EXPECT_NE(squareOf(*c, 1, 1, 0), nullptr);
+    EXPECT_NE(squareOf(*c, 2, 2, 4), nullptr);
     EXPECT_EQ(c->maxLevel, 4);
     api.chunkEndUpdate();
     api.stateEndUpdate();
@@ -70,7 +71,7 @@ TEST_F(SquareUpdatesTest, AChunkReopenedBeforeTheHandOverIsContinued) {
     begin(0);
     api.chunkBeginUpdate(1, 1);
     EXPECT_NE(chunk(), c);
-    EXPECT_EQ(squareOf(chunk(), 1, 1, 0), nullptr);
+    EXPECT_EQ(squareOf(*chunk(), 1, 1, 0), nullptr);
     EXPECT_EQ(chunk()->maxLevel, -1);
     EXPECT_EQ(countOfType(state()->recording, InstallChunk), 1);
     api.chunkEndUpdate();
@@ -89,7 +90,7 @@ TEST_F(SquareUpdatesTest, SquareBeginUpdatePlacesAPooledSquareAtItsWorldPosition
     EXPECT_EQ(fresh->flags, 0);
     EXPECT_EQ(fresh->blockMask, 0u);
     EXPECT_TRUE(fresh->objects.empty());
-    EXPECT_EQ(squareOf(chunk(), 7, 4, 5), fresh);
+    EXPECT_EQ(squareOf(*chunk(), 7, 4, 5), fresh);
     EXPECT_EQ(chunk()->maxLevel, 5);
     api.squareEndUpdate();
     api.squareBeginUpdate(0, 0, 2);
@@ -97,12 +98,10 @@ TEST_F(SquareUpdatesTest, SquareBeginUpdatePlacesAPooledSquareAtItsWorldPosition
     EXPECT_EQ(chunk()->maxLevel, 5) << "the top level only rises";
 
     // Squares come from squarePool, the most recently pooled first.
-    Square* a = new Square();
-    Square* b = new Square();
+    Square* a = state()->squarePool.emplace_back(std::make_unique<Square>()).get();
+    Square* b = state()->squarePool.emplace_back(std::make_unique<Square>()).get();
     b->flags = 0xE3;
-    b->objects.push_back(new SquareObject());
-    state()->squarePool.push_back(a);
-    state()->squarePool.push_back(b);
+    b->objects.push_back(std::make_unique<SquareObject>());
     api.squareBeginUpdate(9, 9, 0);
     EXPECT_EQ(square(), b);
     EXPECT_EQ(b->x, -11);
@@ -111,7 +110,7 @@ TEST_F(SquareUpdatesTest, SquareBeginUpdatePlacesAPooledSquareAtItsWorldPosition
     EXPECT_EQ(b->objects.size(), 1u) << "a recycled square keeps its objects until squareSet";
     EXPECT_EQ(b->flags, 0xE3);
     api.squareEndUpdate();
-    EXPECT_EQ(state()->squarePool, (std::vector<Square*>{a}));
+    EXPECT_EQ(pointersOf(state()->squarePool), (std::vector<Square*>{a}));
 
     // An occupied slot keeps its square as it is.
     api.squareBeginUpdate(7, 4, 5);
@@ -161,7 +160,7 @@ TEST_F(SquareUpdatesTest, EdgeObjectsCarryTheirTypeAndFlags) {
     api.squareSet(false, false, false, false, false, 0, 0, 0);
     struct Case {
         std::function<void()> add;
-        int32_t type;
+        SquareObjectType type;
         uint16_t flags;
     };
     const Case cases[] = {
@@ -186,7 +185,7 @@ TEST_F(SquareUpdatesTest, EdgeObjectsCarryTheirTypeAndFlags) {
         SCOPED_TRACE(k);
         cases[k].add();
         ASSERT_EQ(square()->objects.size(), k + 1) << "appended at the end";
-        const SquareObject* object = square()->objects.back();
+        const SquareObject* object = square()->objects.back().get();
         EXPECT_EQ(object->square, square());
         EXPECT_EQ(object->type, cases[k].type);
         EXPECT_EQ(object->flags, cases[k].flags);
@@ -205,15 +204,15 @@ TEST_F(SquareUpdatesTest, SquareSetReturnsTheObjectsToThePoolInListOrder) {
     api.squareAddDoor(true, false, false);
     api.squareAddWindow(false, false, true);
     api.squareAddCurtain(0x10, false);
-    const std::vector<SquareObject*> objects = square()->objects;
+    const std::vector<SquareObject*> objects = pointersOf(square()->objects);
     ASSERT_TRUE(state()->objectPool.empty());
     // squareSet after squareAddDoor removes the door again.
     api.squareSet(true, false, false, false, false, 0, 0, 0);
     EXPECT_TRUE(square()->objects.empty());
-    EXPECT_EQ(state()->objectPool, objects);
+    EXPECT_EQ(pointersOf(state()->objectPool), objects);
     // The next object reuses the record pooled last.
     api.squareAddThumpable(false, false, false, false);
-    EXPECT_EQ(square()->objects, (std::vector<SquareObject*>{objects[2]}));
+    EXPECT_EQ(pointersOf(square()->objects), (std::vector<SquareObject*>{objects[2]}));
     EXPECT_EQ(objects[2]->type, Thumpable);
     EXPECT_EQ(objects[2]->flags, 0);
     EXPECT_EQ(state()->objectPool.size(), 2u);
@@ -221,7 +220,7 @@ TEST_F(SquareUpdatesTest, SquareSetReturnsTheObjectsToThePoolInListOrder) {
     // Objects of another square come from the same pool and point to their own square.
     api.squareBeginUpdate(4, 3, 0);
     api.squareAddDoor(false, false, false);
-    EXPECT_EQ(square()->objects, (std::vector<SquareObject*>{objects[1]}));
+    EXPECT_EQ(pointersOf(square()->objects), (std::vector<SquareObject*>{objects[1]}));
     EXPECT_EQ(objects[1]->square, square());
     api.squareEndUpdate();
     api.chunkEndUpdate();
@@ -240,8 +239,8 @@ TEST_F(SquareUpdatesTest, SquareSetNullPoolsTheSquareAndLeavesTheTopLevel) {
     expectNothingThrown();
     EXPECT_EQ(state()->squarePool.size(), pooled);
     api.squareSetNull(4, 4, 6);
-    EXPECT_EQ(squareOf(chunk(), 4, 4, 6), nullptr);
-    EXPECT_EQ(state()->squarePool.back(), s);
+    EXPECT_EQ(squareOf(*chunk(), 4, 4, 6), nullptr);
+    EXPECT_EQ(state()->squarePool.back().get(), s);
     EXPECT_EQ(s->objects.size(), 1u) << "objects stay attached until the square is reused";
     EXPECT_EQ(chunk()->maxLevel, 6);
     // The pooled square is the next one taken, with its objects, until squareSet.
@@ -308,18 +307,18 @@ TEST_F(SquareUpdatesTest, RebuildingChunksReusesTheirSquaresAndObjects) {
     setPlayerAt(0.5f, 0.5f, 0.0f);
     api.stateEndUpdate();
     PlayerState* s = stateOf(0);
-    Square* first = squareOf(s->replay[0]->chunk, 1, 1, 0);
-    SquareObject* window = first->objects[0];
+    Square* first = squareOf(*s->replay[0]->chunk, 1, 1, 0);
+    SquareObject* window = first->objects[0].get();
     api.DoLightingUpdateNew(1);
     begin(0);
     api.chunkBeginUpdate(0, 0);  // the rebuild replaces the chunk: its square is returned
     api.chunkEndUpdate();
     api.stateEndUpdate();
     api.DoLightingUpdateNew(2);
-    EXPECT_EQ(s->returnedSquares, (std::vector<Square*>{first}));
+    EXPECT_EQ(pointersOf(s->returnedSquares), (std::vector<Square*>{first}));
     begin(0);
     api.stateEndUpdate();  // hand-over: returned squares join squarePool
-    EXPECT_EQ(s->squarePool.back(), first);
+    EXPECT_EQ(s->squarePool.back().get(), first);
     begin(0);
     api.chunkBeginUpdate(0, 1);
     api.squareBeginUpdate(5, 5, 1);
@@ -329,7 +328,7 @@ TEST_F(SquareUpdatesTest, RebuildingChunksReusesTheirSquaresAndObjects) {
     EXPECT_EQ(first->z, 1);
     api.squareSet(false, false, false, false, false, 0, 0, 0);
     api.squareAddDoor(false, false, false);
-    EXPECT_EQ(first->objects, (std::vector<SquareObject*>{window}));
+    EXPECT_EQ(pointersOf(first->objects), (std::vector<SquareObject*>{window}));
     EXPECT_EQ(window->type, Door);
     api.squareEndUpdate();
     api.chunkEndUpdate();

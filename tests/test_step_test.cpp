@@ -23,7 +23,7 @@ protected:
 
     StepResult step(const Square* from, int dx, int dy, int dz, bool checkCorners = true,
                     bool passDoors = false) {
-        return stepTest(world.state, from, dx, dy, dz, checkCorners, passDoors);
+        return stepTest(world.map, from, dx, dy, dz, checkCorners, passDoors);
     }
 
     TraversalWorld world{0, 0, 2, 2};
@@ -33,6 +33,11 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // objectCrossing
 
+/// objectCrossing as the numbers the step rule is written in: 0 none, 1 blocks, 2 passes.
+int crossingCode(const SquareObject* object, const Square* a, const Square* b) {
+    return static_cast<int>(objectCrossing(object, a, b));
+}
+
 /// The edge an object stands on, told geometrically: the axis the edge cuts (0 x, 1 y) and the
 /// side of its square (-1 left/up, +1 right/down).
 struct Edge {
@@ -40,7 +45,7 @@ struct Edge {
     int side;
 };
 
-Edge edgeOf(int32_t type, uint16_t flags) {
+Edge edgeOf(SquareObjectType type, uint16_t flags) {
     const bool up = flags & ObjUpEdge;
     const bool open = flags & ObjOpen;
     switch (type) {
@@ -58,7 +63,7 @@ Edge edgeOf(int32_t type, uint16_t flags) {
 }
 
 /// What crossing the object means: 1 blocks, 2 passes through, 0 no effect.
-int crossingResult(int32_t type, uint16_t flags) {
+int crossingResult(SquareObjectType type, uint16_t flags) {
     switch (type) {
         case Curtain:
             return (flags & ObjOpen) ? 0 : 1;
@@ -81,8 +86,8 @@ int expectedCrossing(const SquareObject& object, const Square& other) {
 }
 
 /// Every object configuration the four squareAdd methods can produce (curtains on one edge).
-std::vector<std::pair<int32_t, uint16_t>> allObjectConfigs() {
-    std::vector<std::pair<int32_t, uint16_t>> configs;
+std::vector<std::pair<SquareObjectType, uint16_t>> allObjectConfigs() {
+    std::vector<std::pair<SquareObjectType, uint16_t>> configs;
     for (int bits = 0; bits < 16; ++bits) {
         const bool b0 = bits & 1, b1 = bits & 2, b2 = bits & 4, b3 = bits & 8;
         configs.push_back({Door, doorFlags(b0, b1, b2)});
@@ -106,10 +111,10 @@ TEST_F(StepTestWorld, EveryObjectIsCrossedExactlyByStepsOverItsEdgeInBothDirecti
             const Square* other = world.at(5 + d[0], 5 + d[1], 0);
             const int expected = expectedCrossing(object, *other);
             SCOPED_TRACE(::testing::Message()
-                         << "type " << type << " flags 0x" << std::hex << flags << std::dec
+                         << "type " << static_cast<int>(type) << " flags 0x" << std::hex << flags << std::dec
                          << " toward (" << d[0] << ", " << d[1] << ")");
-            EXPECT_EQ(objectCrossing(&object, centre, other), expected);
-            EXPECT_EQ(objectCrossing(&object, other, centre), expected);
+            EXPECT_EQ(crossingCode(&object, centre, other), expected);
+            EXPECT_EQ(crossingCode(&object, other, centre), expected);
         }
     }
 }
@@ -121,8 +126,8 @@ TEST_F(StepTestWorld, ObjectsAreNeverCrossedBetweenLevels) {
         object.square = centre;
         object.type = type;
         object.flags = flags;
-        EXPECT_EQ(objectCrossing(&object, centre, above), 0);
-        EXPECT_EQ(objectCrossing(&object, above, centre), 0);
+        EXPECT_EQ(crossingCode(&object, centre, above), 0);
+        EXPECT_EQ(crossingCode(&object, above, centre), 0);
     }
 }
 
@@ -130,19 +135,19 @@ TEST_F(StepTestWorld, OpenDoorOrThumpableMovesToTheOtherEdgeButAnOpenWindowDoesN
     const Square* left = world.at(4, 5, 0);
     const Square* up = world.at(5, 4, 0);
     SquareObject door{centre, Door, doorFlags(true, false, false)};
-    EXPECT_EQ(objectCrossing(&door, up, centre), 1);
-    EXPECT_EQ(objectCrossing(&door, left, centre), 0);
+    EXPECT_EQ(crossingCode(&door, up, centre), 1);
+    EXPECT_EQ(crossingCode(&door, left, centre), 0);
     door.flags = doorFlags(true, true, false);
-    EXPECT_EQ(objectCrossing(&door, up, centre), 0);
-    EXPECT_EQ(objectCrossing(&door, left, centre), 1);
+    EXPECT_EQ(crossingCode(&door, up, centre), 0);
+    EXPECT_EQ(crossingCode(&door, left, centre), 1);
 
     SquareObject thumpable{centre, Thumpable, thumpableFlags(false, true, true, false)};
-    EXPECT_EQ(objectCrossing(&thumpable, centre, up), 1);
-    EXPECT_EQ(objectCrossing(&thumpable, centre, left), 0);
+    EXPECT_EQ(crossingCode(&thumpable, centre, up), 1);
+    EXPECT_EQ(crossingCode(&thumpable, centre, left), 0);
 
     SquareObject window{centre, Window, windowFlags(false, true, false)};
-    EXPECT_EQ(objectCrossing(&window, centre, left), 2);
-    EXPECT_EQ(objectCrossing(&window, centre, up), 0);
+    EXPECT_EQ(crossingCode(&window, centre, left), 2);
+    EXPECT_EQ(crossingCode(&window, centre, up), 0);
 }
 
 TEST_F(StepTestWorld, CurtainEdgesDecideWhichSideOfItsSquareIsCovered) {
@@ -150,14 +155,14 @@ TEST_F(StepTestWorld, CurtainEdgesDecideWhichSideOfItsSquareIsCovered) {
     const Square* down = world.at(5, 6, 0);
     const Square* left = world.at(4, 5, 0);
     SquareObject curtain{centre, Curtain, curtainFlags(0x10, false)};  // right edge
-    EXPECT_EQ(objectCrossing(&curtain, centre, right), 1);
-    EXPECT_EQ(objectCrossing(&curtain, right, centre), 1);
-    EXPECT_EQ(objectCrossing(&curtain, left, centre), 0);
+    EXPECT_EQ(crossingCode(&curtain, centre, right), 1);
+    EXPECT_EQ(crossingCode(&curtain, right, centre), 1);
+    EXPECT_EQ(crossingCode(&curtain, left, centre), 0);
     curtain.flags = curtainFlags(0x20, false);  // down edge
-    EXPECT_EQ(objectCrossing(&curtain, down, centre), 1);
-    EXPECT_EQ(objectCrossing(&curtain, right, centre), 0);
+    EXPECT_EQ(crossingCode(&curtain, down, centre), 1);
+    EXPECT_EQ(crossingCode(&curtain, right, centre), 0);
     curtain.flags = curtainFlags(0x20, true);
-    EXPECT_EQ(objectCrossing(&curtain, down, centre), 0);
+    EXPECT_EQ(crossingCode(&curtain, down, centre), 0);
 }
 
 TEST_F(StepTestWorld, IgnoredThumpableIsNeverCrossedWhateverItsOtherBits) {
@@ -165,8 +170,8 @@ TEST_F(StepTestWorld, IgnoredThumpableIsNeverCrossedWhateverItsOtherBits) {
     const Square* up = world.at(5, 4, 0);
     for (int bits = 0; bits < 8; ++bits) {
         SquareObject t{centre, Thumpable, thumpableFlags(bits & 1, bits & 2, bits & 4, true)};
-        EXPECT_EQ(objectCrossing(&t, centre, left), 0);
-        EXPECT_EQ(objectCrossing(&t, up, centre), 0);
+        EXPECT_EQ(crossingCode(&t, centre, left), 0);
+        EXPECT_EQ(crossingCode(&t, up, centre), 0);
     }
 }
 
@@ -174,7 +179,7 @@ TEST_F(StepTestWorld, IgnoredThumpableIsNeverCrossedWhateverItsOtherBits) {
 // Objects in the straight test
 
 /// What a straight step over one object yields, by the rules of the step test.
-StepResult expectedStraightStep(int crossing, int32_t type, uint16_t flags, bool passDoors) {
+StepResult expectedStraightStep(int crossing, SquareObjectType type, uint16_t flags, bool passDoors) {
     if (crossing == 1) {
         if (type == Curtain || type == Window) return Blocked;
         if (type == Door && !passDoors) return Blocked;
@@ -207,7 +212,7 @@ TEST_F(StepTestWorld, EveryObjectOnEverySquareOfAPatchAffectsOnlyTheStepsOverIts
                             if (to == holder) crossing = expectedCrossing(*object, *from);
                             for (bool passDoors : {false, true}) {
                                 SCOPED_TRACE(::testing::Message()
-                                             << "type " << type << " flags 0x" << std::hex << flags
+                                             << "type " << static_cast<int>(type) << " flags 0x" << std::hex << flags
                                              << std::dec << " on (" << ox << ", " << oy
                                              << ") step (" << ax << ", " << ay << ") + (" << d[0]
                                              << ", " << d[1] << ") passDoors " << passDoors);
@@ -217,8 +222,7 @@ TEST_F(StepTestWorld, EveryObjectOnEverySquareOfAPatchAffectsOnlyTheStepsOverIts
                         }
                     }
                 }
-                holder->objects.pop_back();
-                delete object;
+                holder->objects.pop_back();  // frees the object
             }
         }
     }
@@ -422,12 +426,12 @@ TEST(StepTestCorners, DiagonalStepIsTheCornerRuleFromTheStartThenFromTheTarget) 
                 if (from == nullptr) continue;
                 for (const auto& d : kDirs) {
                     if (d[0] == 0 || d[1] == 0) continue;
-                    StepResult expected = cornerTest(world.state, from, d[0], d[1], 0, false);
+                    StepResult expected = cornerTest(world.state->chunkMap, from, d[0], d[1], 0, false);
                     const Square* to = world.at(x + d[0], y + d[1], 0);
                     if (expected != Blocked && to != nullptr) {
-                        expected = cornerTest(world.state, to, -d[0], -d[1], 0, false);
+                        expected = cornerTest(world.state->chunkMap, to, -d[0], -d[1], 0, false);
                     }
-                    EXPECT_EQ(stepTest(world.state, from, d[0], d[1], 0, true, false), expected)
+                    EXPECT_EQ(stepTest(world.state->chunkMap, from, d[0], d[1], 0, true, false), expected)
                         << "round " << round << " from (" << x << ", " << y << ") toward (" << d[0]
                         << ", " << d[1] << ")";
                     ++seen[expected];

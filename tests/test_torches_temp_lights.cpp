@@ -4,6 +4,7 @@
 // Temporary lights age inside the lighting pass, by the frames of the top player's EndFrame.
 // These tests end no frames, so the pass ages nothing, and stand in for the ageing where they
 // need it by writing `life` through the record while the lighting thread is idle.
+#include "record_helpers.h"
 #include "light_test_support.h"
 
 #include "state/replay.h"
@@ -26,7 +27,7 @@ TEST_F(TorchTest, UpdateTorchCreatesOneRecordPerIdAndOverwritesItsFields) {
     EXPECT_EQ(takeException(), "");
     const LightRegistry& reg = lightRegistry();
     ASSERT_EQ(reg.torches.size(), 2u);
-    const Torch* torch = reg.torches[0];
+    const Torch* torch = reg.torches[0].get();
     EXPECT_EQ(torch->id.load(), 3);
     EXPECT_EQ(torch->x.load(), -4.0f);
     EXPECT_EQ(torch->y.load(), 7.25f);
@@ -44,7 +45,7 @@ TEST_F(TorchTest, UpdateTorchCreatesOneRecordPerIdAndOverwritesItsFields) {
 
 TEST_F(TorchTest, RemovedTorchIdsAndUnknownIdsBehaveAsStated) {
     addTorch(4);
-    Torch* first = lightRegistry().torches[0];
+    Torch* first = lightRegistry().torches[0].get();
     api.removeTorch(99);  // matches nothing: nothing changes, nothing is thrown
     EXPECT_EQ(takeException(), "");
     EXPECT_EQ(first->id.load(), 4);
@@ -54,7 +55,7 @@ TEST_F(TorchTest, RemovedTorchIdsAndUnknownIdsBehaveAsStated) {
     ASSERT_EQ(lightRegistry().torches.size(), 1u) << "marked, not freed";
     api.updateTorch(4, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 3.0f, 1.0f, false, 0.0f, 0);
     ASSERT_EQ(lightRegistry().torches.size(), 2u) << "the same id makes a second record";
-    Torch* second = lightRegistry().torches[1];
+    Torch* second = lightRegistry().torches[1].get();
     EXPECT_EQ(second->id.load(), 4);
 
     // Id 0 finds the torch already marked removed and overwrites it without effect.
@@ -66,19 +67,19 @@ TEST_F(TorchTest, RemovedTorchIdsAndUnknownIdsBehaveAsStated) {
     // The next synchronisation of any state frees what no state holds, in one walk.
     startPlayer(0);
     synchronise(0);
-    EXPECT_EQ(lightRegistry().torches, (std::vector<Torch*>{second}));
-    EXPECT_EQ(playerState(0)->stateTorches, (std::vector<Torch*>{second}));
+    EXPECT_EQ(pointersOf(lightRegistry().torches), (std::vector<Torch*>{second}));
+    EXPECT_EQ(playerState(0)->lighting.stateTorches, (std::vector<Torch*>{second}));
 }
 
 TEST_F(TorchTest, ATorchWithIdZeroFromTheStartIsFreedByTheNextSynchronisation) {
     api.updateTorch(0, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 3.0f, 1.0f, false, 0.0f, 0);
     addTorch(6);
     ASSERT_EQ(lightRegistry().torches.size(), 2u);
-    Torch* live = lightRegistry().torches[1];
+    Torch* live = lightRegistry().torches[1].get();
     startPlayer(0);
     synchronise(0);
-    EXPECT_EQ(lightRegistry().torches, (std::vector<Torch*>{live}));
-    EXPECT_EQ(playerState(0)->stateTorches, (std::vector<Torch*>{live}));
+    EXPECT_EQ(pointersOf(lightRegistry().torches), (std::vector<Torch*>{live}));
+    EXPECT_EQ(playerState(0)->lighting.stateTorches, (std::vector<Torch*>{live}));
 }
 
 TEST_F(TorchTest, AMarkedTorchLeavesEachStateAtItsSynchronisationAndIsFreedAfterTheLast) {
@@ -91,37 +92,37 @@ TEST_F(TorchTest, AMarkedTorchLeavesEachStateAtItsSynchronisationAndIsFreedAfter
     synchronise(0);
     synchronise(1);
     const LightRegistry& reg = lightRegistry();
-    Torch* t1 = reg.torches[0];
-    Torch* t2 = reg.torches[1];
-    Torch* t3 = reg.torches[2];
-    Torch* t4 = reg.torches[3];
+    Torch* t1 = reg.torches[0].get();
+    Torch* t2 = reg.torches[1].get();
+    Torch* t3 = reg.torches[2].get();
+    Torch* t4 = reg.torches[3].get();
     PlayerState* zero = playerState(0);
     PlayerState* one = playerState(1);
-    ASSERT_EQ(zero->stateTorches, reg.torches);
-    ASSERT_EQ(one->stateTorches, reg.torches);
+    ASSERT_EQ(zero->lighting.stateTorches, pointersOf(reg.torches));
+    ASSERT_EQ(one->lighting.stateTorches, pointersOf(reg.torches));
 
     // Two neighbours marked: freeing the first must not skip the second.
     api.removeTorch(2);
     api.removeTorch(3);
-    EXPECT_EQ(zero->stateTorches, (std::vector<Torch*>{t1, t2, t3, t4})) << "until its sync";
+    EXPECT_EQ(zero->lighting.stateTorches, (std::vector<Torch*>{t1, t2, t3, t4})) << "until its sync";
 
     synchronise(0);
-    EXPECT_EQ(zero->stateTorches, (std::vector<Torch*>{t1, t4}));
-    EXPECT_EQ(one->stateTorches, (std::vector<Torch*>{t1, t2, t3, t4}));
+    EXPECT_EQ(zero->lighting.stateTorches, (std::vector<Torch*>{t1, t4}));
+    EXPECT_EQ(one->lighting.stateTorches, (std::vector<Torch*>{t1, t2, t3, t4}));
     EXPECT_EQ(t2->inState[0], 0);
     EXPECT_EQ(t2->inState[1], 1);
-    EXPECT_EQ(reg.torches, (std::vector<Torch*>{t1, t2, t3, t4})) << "state 1 still holds them";
+    EXPECT_EQ(pointersOf(reg.torches), (std::vector<Torch*>{t1, t2, t3, t4})) << "state 1 still holds them";
 
     synchronise(1);
-    EXPECT_EQ(one->stateTorches, (std::vector<Torch*>{t1, t4}));
-    EXPECT_EQ(reg.torches, (std::vector<Torch*>{t1, t4}));
+    EXPECT_EQ(one->lighting.stateTorches, (std::vector<Torch*>{t1, t4}));
+    EXPECT_EQ(pointersOf(reg.torches), (std::vector<Torch*>{t1, t4}));
 
     // A torch created after the states started reaches each at its next synchronisation.
     addTorch(5);
-    Torch* t5 = reg.torches[2];
+    Torch* t5 = reg.torches[2].get();
     synchronise(0);
-    EXPECT_EQ(zero->stateTorches, (std::vector<Torch*>{t1, t4, t5}));
-    EXPECT_EQ(one->stateTorches, (std::vector<Torch*>{t1, t4}));
+    EXPECT_EQ(zero->lighting.stateTorches, (std::vector<Torch*>{t1, t4, t5}));
+    EXPECT_EQ(one->lighting.stateTorches, (std::vector<Torch*>{t1, t4}));
     EXPECT_EQ(t5->inState[0], 1);
     EXPECT_EQ(t5->inState[1], 0);
 }
@@ -145,14 +146,14 @@ TEST_F(TempLightTest, AddTempLightStoresALightWithALifeAndNoIdCheck) {
     EXPECT_EQ(takeException(), "");
     Light* second = liveLight(5);
     EXPECT_NE(second, first);
-    EXPECT_EQ(lightRegistry().lights, (std::vector<Light*>{first, second}));
+    EXPECT_EQ(pointersOf(lightRegistry().lights), (std::vector<Light*>{first, second}));
 
     api.addLight(5, 0, 0, 0, 1, 1.0f, 1.0f, 1.0f, 0, true);
     EXPECT_EQ(takeException(), kDuplicateLight);
 
     api.removeLight(5);
     EXPECT_EQ(takeException(), "");
-    EXPECT_EQ(lightRegistry().lights, (std::vector<Light*>{first}));
+    EXPECT_EQ(pointersOf(lightRegistry().lights), (std::vector<Light*>{first}));
     EXPECT_EQ(liveLight(5), nullptr);
     api.removeLight(5);
     EXPECT_EQ(takeException(), kUnknownLight);
@@ -169,14 +170,14 @@ TEST_F(TempLightTest, ATemporaryLightLivesFromCreationThroughExpiryToTheReuseOfI
     Light* temp = liveLight(8);
     synchronise(0);
     runLighting();
-    ASSERT_EQ(state->stateLights, (std::vector<Light*>{temp}));
+    ASSERT_EQ(state->lighting.stateLights, (std::vector<Light*>{temp}));
 
     // While it has life left, every replay asks for a full relight.
     synchronise(0);
-    state->fullRelightScore = 0.0f;
-    state->lightsAged = false;
-    replayCommands(state);
-    EXPECT_TRUE(state->relightAll);
+    state->lighting.fullRelightScore = 0.0f;
+    state->lighting.lightsAged = false;
+    replayCommands(*state);
+    EXPECT_TRUE(state->lighting.relightAll);
     runLighting();
 
     // The pass has darkened it (life 0); until the next synchronisation it is still found.
@@ -184,12 +185,12 @@ TEST_F(TempLightTest, ATemporaryLightLivesFromCreationThroughExpiryToTheReuseOfI
     api.setLightColor(8, 0.0f, 0.0f, 1.0f);
     api.setLightActive(8, true);
     EXPECT_EQ(takeException(), "");
-    EXPECT_EQ(reg.lights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(pointersOf(reg.lights), (std::vector<Light*>{temp}));
 
     synchronise(0);  // expiry: out of the index and the live list, removal queued
     EXPECT_EQ(liveLight(8), nullptr);
     EXPECT_TRUE(reg.lights.empty());
-    EXPECT_EQ(reg.retiredLights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{temp}));
     EXPECT_FALSE(temp->active);
     auto changes = lightChangesIn(state);
     ASSERT_EQ(changes.size(), 1u);
@@ -203,12 +204,12 @@ TEST_F(TempLightTest, ATemporaryLightLivesFromCreationThroughExpiryToTheReuseOfI
     EXPECT_EQ(takeException(), kUnknownLight);
 
     runLighting();  // the state lets go
-    EXPECT_TRUE(state->stateLights.empty());
+    EXPECT_TRUE(state->lighting.stateLights.empty());
     EXPECT_EQ(heldBy(temp, 0), 0);
-    EXPECT_EQ(reg.retiredLights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{temp}));
     synchronise(0);  // pooled
     EXPECT_TRUE(reg.retiredLights.empty());
-    EXPECT_EQ(reg.spareLights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(pointersOf(reg.spareLights), (std::vector<Light*>{temp}));
     EXPECT_TRUE(lightChangesIn(state).empty());
 
     api.addTempLight(9, 0, 0, 0, 2, 1.0f, 1.0f, 1.0f, 4);
@@ -233,10 +234,10 @@ TEST_F(TempLightTest, ALightExpiredBeforeItsFirstSynchronisationNeverReachesTheS
     EXPECT_EQ(changes[0]->lightsToRemove, (std::vector<Light*>{temp}));
     EXPECT_EQ(heldBy(temp, 0), 1);
     runLighting();
-    EXPECT_TRUE(playerState(0)->stateLights.empty());
+    EXPECT_TRUE(playerState(0)->lighting.stateLights.empty());
     EXPECT_EQ(heldBy(temp, 0), 0);
     synchronise(0);
-    EXPECT_EQ(lightRegistry().spareLights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(pointersOf(lightRegistry().spareLights), (std::vector<Light*>{temp}));
 }
 
 TEST_F(TempLightTest, ALifeOfZeroOrBelowGivesALightThatBehavesAsPermanent) {
@@ -258,13 +259,13 @@ TEST_F(TempLightTest, ALifeOfZeroOrBelowGivesALightThatBehavesAsPermanent) {
         EXPECT_TRUE(zero->active);
         EXPECT_EQ(zero->activeInState[0], 1);
         EXPECT_TRUE(lightRegistry().retiredLights.empty());
-        state->fullRelightScore = 0.0f;
-        state->lightsAged = false;
-        replayCommands(state);
-        EXPECT_FALSE(state->relightAll) << "not a live temporary light";
+        state->lighting.fullRelightScore = 0.0f;
+        state->lighting.lightsAged = false;
+        replayCommands(*state);
+        EXPECT_FALSE(state->lighting.relightAll) << "not a live temporary light";
         runLighting();
     }
-    EXPECT_EQ(state->stateLights, (std::vector<Light*>{zero, negative}));
+    EXPECT_EQ(state->lighting.stateLights, (std::vector<Light*>{zero, negative}));
     EXPECT_EQ(zero->life.load(), 0) << "never aged";
     EXPECT_EQ(negative->life.load(), -7);
     api.removeLight(1);
@@ -288,18 +289,18 @@ TEST_F(TempLightTest, ASwitchedOffTemporaryLightDoesNotRetireUntilSwitchedOn) {
     synchronise(0);
     runLighting();
     EXPECT_EQ(liveLight(4), temp);
-    EXPECT_EQ(lightRegistry().lights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(pointersOf(lightRegistry().lights), (std::vector<Light*>{temp}));
     EXPECT_TRUE(lightRegistry().retiredLights.empty());
-    EXPECT_EQ(playerState(0)->stateLights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(playerState(0)->lighting.stateLights, (std::vector<Light*>{temp}));
 
     api.setLightActive(4, true);
     EXPECT_EQ(takeException(), "");
     synchronise(0);
     EXPECT_EQ(liveLight(4), nullptr);
-    EXPECT_EQ(lightRegistry().retiredLights, (std::vector<Light*>{temp}));
+    EXPECT_EQ(pointersOf(lightRegistry().retiredLights), (std::vector<Light*>{temp}));
     EXPECT_FALSE(temp->active);
     runLighting();
-    EXPECT_TRUE(playerState(0)->stateLights.empty());
+    EXPECT_TRUE(playerState(0)->lighting.stateLights.empty());
 }
 
 TEST_F(TempLightTest, AnExpiringLightErasesItsIdEntryOnlyWhenTheEntryPointsToIt) {
@@ -314,7 +315,7 @@ TEST_F(TempLightTest, AnExpiringLightErasesItsIdEntryOnlyWhenTheEntryPointsToIt)
 
     ageOut(older);
     synchronise(0);
-    EXPECT_EQ(lightRegistry().retiredLights, (std::vector<Light*>{older}));
+    EXPECT_EQ(pointersOf(lightRegistry().retiredLights), (std::vector<Light*>{older}));
     EXPECT_EQ(liveLight(6), newer) << "the newer light is still reachable by its id";
     runLighting();
 
@@ -324,9 +325,9 @@ TEST_F(TempLightTest, AnExpiringLightErasesItsIdEntryOnlyWhenTheEntryPointsToIt)
     EXPECT_EQ(takeException(), "");
     EXPECT_EQ(newer->r.load(), 0.5f);
     EXPECT_TRUE(lightRegistry().lights.empty());
-    EXPECT_EQ(lightRegistry().retiredLights, (std::vector<Light*>{older, newer}));
+    EXPECT_EQ(pointersOf(lightRegistry().retiredLights), (std::vector<Light*>{older, newer}));
     synchronise(0);  // older is pooled; newer's removal is queued
-    EXPECT_EQ(lightRegistry().spareLights, (std::vector<Light*>{older}));
+    EXPECT_EQ(pointersOf(lightRegistry().spareLights), (std::vector<Light*>{older}));
     ASSERT_EQ(lightChangesIn(playerState(0)).size(), 1u);
     EXPECT_EQ(lightChangesIn(playerState(0))[0]->lightsToRemove, (std::vector<Light*>{newer}));
 
@@ -339,8 +340,8 @@ TEST_F(TempLightTest, AnExpiringLightErasesItsIdEntryOnlyWhenTheEntryPointsToIt)
     ageOut(second);
     synchronise(0);
     EXPECT_EQ(liveLight(7), nullptr);
-    EXPECT_EQ(lightRegistry().lights, (std::vector<Light*>{first}));
-    EXPECT_TRUE(contains(lightRegistry().retiredLights, second));
+    EXPECT_EQ(pointersOf(lightRegistry().lights), (std::vector<Light*>{first}));
+    EXPECT_TRUE(contains(pointersOf(lightRegistry().retiredLights), second));
 }
 
 }  // namespace

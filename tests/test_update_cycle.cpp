@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "record_helpers.h"
 #include "foundation_helpers.h"
 
 namespace lumetra::test {
@@ -27,7 +28,7 @@ TEST_F(UpdateCycleTest, ASlotMovesFromEmptyThroughUnstartedPendingAndReadyAndBac
     EXPECT_FALSE(state->resultsReady.load());
     EXPECT_EQ(api.stateUpdateCounter(0), 0);
     api.DoLightingUpdateNew(500);
-    EXPECT_EQ(state->updateTime, 0) << "an unstarted state takes no part in lighting";
+    EXPECT_EQ(state->lighting.updateTime, 0) << "an unstarted state takes no part in lighting";
     EXPECT_FALSE(api.WaitingForMain());
 
     // Unstarted -> Pending: an update holding a playerSet.
@@ -37,20 +38,20 @@ TEST_F(UpdateCycleTest, ASlotMovesFromEmptyThroughUnstartedPendingAndReadyAndBac
     EXPECT_TRUE(state->started.load());
     EXPECT_FALSE(state->resultsReady.load());
     EXPECT_TRUE(state->recording.empty());
-    EXPECT_EQ(typesOf(state->replay), (std::vector<int32_t>{SetPlayer}));
+    EXPECT_EQ(typesOf(state->replay), (std::vector<CommandType>{SetPlayer}));
     EXPECT_EQ(api.stateUpdateCounter(0), 0) << "starting is not a hand-over";
 
     // Pending -> Ready.
     api.DoLightingUpdateNew(1000);
     EXPECT_TRUE(state->resultsReady.load());
     EXPECT_TRUE(api.WaitingForMain());
-    EXPECT_EQ(state->updateTime, 1000);
-    ASSERT_NE(state->player, nullptr);
-    EXPECT_EQ(state->player->x, 1.5f);
+    EXPECT_EQ(state->lighting.updateTime, 1000);
+    ASSERT_NE(state->lighting.player.get(), nullptr);
+    EXPECT_EQ(state->lighting.player->x, 1.5f);
 
     // A Ready state is skipped until it is handed over.
     api.DoLightingUpdateNew(2000);
-    EXPECT_EQ(state->updateTime, 1000);
+    EXPECT_EQ(state->lighting.updateTime, 1000);
 
     // Ready -> Pending: the hand-over.
     begin(0);
@@ -60,8 +61,8 @@ TEST_F(UpdateCycleTest, ASlotMovesFromEmptyThroughUnstartedPendingAndReadyAndBac
     EXPECT_FALSE(api.WaitingForMain());
     EXPECT_EQ(api.stateUpdateCounter(0), 1);
     api.DoLightingUpdateNew(3000);
-    EXPECT_EQ(state->updateTime, 3000);
-    EXPECT_EQ(state->previousUpdateTime, 1000);
+    EXPECT_EQ(state->lighting.updateTime, 3000);
+    EXPECT_EQ(state->lighting.previousUpdateTime, 1000);
 
     // -> Empty.
     api.destroy();
@@ -80,11 +81,11 @@ TEST_F(UpdateCycleTest, AStateWithoutPlayerSetNeverStartsAndItsCommandsAccumulat
     }
     PlayerState* state = stateOf(0);
     EXPECT_FALSE(state->started.load());
-    EXPECT_EQ(state->updateTime, 0);
+    EXPECT_EQ(state->lighting.updateTime, 0);
     EXPECT_EQ(countOfType(state->recording, ScrollRight), 6);
     EXPECT_EQ(countOfType(state->recording, EndFrame), 1);
-    EXPECT_EQ(state->chunkMap->minChunkX, 0) << "nothing was replayed";
-    const std::vector<UpdateCommand*> recorded = state->recording;
+    EXPECT_EQ(state->chunkMap.minChunkX, 0) << "nothing was replayed";
+    const std::vector<UpdateCommand*> recorded = pointersOf(state->recording);
 
     // The first update with a playerSet hands everything over, in order.
     begin(0);
@@ -92,23 +93,24 @@ TEST_F(UpdateCycleTest, AStateWithoutPlayerSetNeverStartsAndItsCommandsAccumulat
     api.stateEndUpdate();
     EXPECT_TRUE(state->started.load());
     ASSERT_EQ(state->replay.size(), recorded.size() + 1);
-    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), state->replay.begin()));
+    const std::vector<UpdateCommand*> replayed = pointersOf(state->replay);
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), replayed.begin()));
     EXPECT_EQ(state->replay.back()->type, SetPlayer);
     api.DoLightingUpdateNew(100);
-    EXPECT_EQ(state->chunkMap->minChunkX, 6);
+    EXPECT_EQ(state->chunkMap.minChunkX, 6);
     EXPECT_TRUE(api.WaitingForMain());
 }
 
 TEST_F(UpdateCycleTest, APendingStateKeepsNewCommandsInRecording) {
     startPlayer(0);
     PlayerState* state = stateOf(0);
-    const std::vector<UpdateCommand*> handed = state->replay;
+    const std::vector<UpdateCommand*> handed = pointersOf(state->replay);
     begin(0);
     api.scrollDown(0);
     api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 0.0f);
     api.stateEndUpdate();
-    EXPECT_EQ(typesOf(state->recording), (std::vector<int32_t>{ScrollDown, EndFrame}));
-    EXPECT_EQ(state->replay, handed) << "nothing more goes to the lighting thread yet";
+    EXPECT_EQ(typesOf(state->recording), (std::vector<CommandType>{ScrollDown, EndFrame}));
+    EXPECT_EQ(pointersOf(state->replay), handed) << "nothing more goes to the lighting thread yet";
     EXPECT_EQ(api.stateUpdateCounter(0), 0);
     EXPECT_TRUE(state->started.load());
 }
@@ -119,44 +121,44 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
     PlayerState* s = stateOf(1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->playerIndex, 1);
-    EXPECT_EQ(s->originX, -30);
-    EXPECT_EQ(s->originY, 40);
-    EXPECT_EQ(s->widthSquares, 50);
-    EXPECT_EQ(s->heightSquares, 20);
-    EXPECT_EQ(s->levelCount, 0);
-    EXPECT_EQ(s->player, nullptr);
-    EXPECT_EQ(s->frameScalar0, 0.0f);
-    EXPECT_EQ(s->frameScalar3, 0.0f);
-    EXPECT_FALSE(s->relightAll);
-    EXPECT_EQ(s->markedTime, 0);
-    EXPECT_EQ(s->updateTime, 0);
-    EXPECT_EQ(s->previousUpdateTime, 0);
-    EXPECT_FALSE(s->losCacheDirty);
-    EXPECT_EQ(s->lastPlayerSquare[0], -1);
-    EXPECT_EQ(s->lastPlayerSquare[1], -1);
-    EXPECT_EQ(s->lastPlayerSquare[2], -1);
-    EXPECT_EQ(s->fullRelightScore, 100.0f);
-    EXPECT_FALSE(s->lightsAged);
-    EXPECT_EQ(s->framesElapsed, 0);
-    EXPECT_FALSE(s->inFullRelight);
+    EXPECT_EQ(s->chunkMap.originX, -30);
+    EXPECT_EQ(s->chunkMap.originY, 40);
+    EXPECT_EQ(s->chunkMap.widthSquares, 50);
+    EXPECT_EQ(s->chunkMap.heightSquares, 20);
+    EXPECT_EQ(s->lighting.levelCount, 0);
+    EXPECT_EQ(s->lighting.player.get(), nullptr);
+    EXPECT_EQ(s->lighting.frameScalar0, 0.0f);
+    EXPECT_EQ(s->lighting.frameScalar3, 0.0f);
+    EXPECT_FALSE(s->lighting.relightAll);
+    EXPECT_EQ(s->lighting.markedTime, 0);
+    EXPECT_EQ(s->lighting.updateTime, 0);
+    EXPECT_EQ(s->lighting.previousUpdateTime, 0);
+    EXPECT_FALSE(s->lighting.los->dirty);
+    EXPECT_EQ(s->lighting.los->lastPlayerSquare[0], -1);
+    EXPECT_EQ(s->lighting.los->lastPlayerSquare[1], -1);
+    EXPECT_EQ(s->lighting.los->lastPlayerSquare[2], -1);
+    EXPECT_EQ(s->lighting.fullRelightScore, 100.0f);
+    EXPECT_FALSE(s->lighting.lightsAged);
+    EXPECT_EQ(s->lighting.framesElapsed, 0);
+    EXPECT_TRUE(s->lighting.stateTorches.empty());
     EXPECT_EQ(s->updateCounter, 0);
     static const uint8_t zeros[LOS_CACHE_BYTES] = {};
-    EXPECT_EQ(std::memcmp(s->losCache, zeros, LOS_CACHE_BYTES), 0);
+    EXPECT_EQ(std::memcmp(s->lighting.los->entries, zeros, LOS_CACHE_BYTES), 0);
 
-    const ChunkMap* map = s->chunkMap;
-    ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->state, s);
+    const ChunkMap* map = &s->chunkMap;
+    ASSERT_EQ(map->chunks.size(), 10u);
+    EXPECT_EQ(map->originX, map->minChunkX * 10);
     EXPECT_EQ(map->minChunkX, -3);
     EXPECT_EQ(map->minChunkY, 4);
     EXPECT_EQ(map->widthChunks, 5);
     EXPECT_EQ(map->heightChunks, 2);
     EXPECT_EQ(map->dirty, 0);
-    for (const Chunk* chunk : map->chunks) EXPECT_EQ(chunk, nullptr);
+    for (const auto& chunk : map->chunks) EXPECT_EQ(chunk, nullptr);
     EXPECT_EQ(map->chunkLit, std::vector<uint8_t>(10, 0));
 
     for (int z = 0; z < 8; ++z) {
-        for (const LevelBlock* block : {&s->publishedLevels[z], &s->workingLevels[z]}) {
-            ASSERT_NE(block->storage, nullptr);
+        for (const LevelBlock* block : {&s->lighting.publishedLevels[z], &s->lighting.workingLevels[z]}) {
+            ASSERT_NE(block->storage.get(), nullptr);
             EXPECT_EQ(block->originX, 0);
             EXPECT_EQ(block->originY, 0);
             for (int i = 0; i < 50 * 20; ++i) {
@@ -167,7 +169,7 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
                 ASSERT_EQ(block->roomLit[i], 0);
             }
         }
-        EXPECT_NE(s->publishedLevels[z].storage, s->workingLevels[z].storage);
+        EXPECT_NE(s->lighting.publishedLevels[z].storage.get(), s->lighting.workingLevels[z].storage.get());
     }
 }
 
@@ -181,8 +183,8 @@ TEST_F(UpdateCycleTest, TheSameSizeKeepsTheStateItsOriginAndItsResults) {
     api.stateBeginUpdate(0, 7, -7, widthChunks, heightChunks);
     EXPECT_EQ(stateOf(0), state);
     EXPECT_EQ(context().currentState, state);
-    EXPECT_EQ(state->originX, 0);
-    EXPECT_EQ(state->chunkMap->minChunkX, 0);
+    EXPECT_EQ(state->chunkMap.originX, 0);
+    EXPECT_EQ(state->chunkMap.minChunkX, 0);
     EXPECT_TRUE(api.chunkLightingDone(1, 1));
     api.stateEndUpdate();
     EXPECT_EQ(api.stateUpdateCounter(0), 1);
@@ -211,23 +213,23 @@ TEST_F(UpdateCycleTest, ANewSizeReCreatesTheStateInPlaceUnstarted) {
     EXPECT_FALSE(state->resultsReady.load());
     EXPECT_FALSE(api.WaitingForMain());
     EXPECT_EQ(api.stateUpdateCounter(0), 0);
-    EXPECT_EQ(state->originX, 20);
-    EXPECT_EQ(state->originY, 30);
-    EXPECT_EQ(state->widthSquares, 40);
-    EXPECT_EQ(state->heightSquares, 10);
-    EXPECT_EQ(state->chunkMap->widthChunks, 4);
-    EXPECT_EQ(state->chunkMap->heightChunks, 1);
-    EXPECT_EQ(state->chunkMap->state, state);
-    EXPECT_EQ(state->player, nullptr);
-    EXPECT_EQ(state->updateTime, 0);
-    EXPECT_EQ(state->levelCount, 0);
+    EXPECT_EQ(state->chunkMap.originX, 20);
+    EXPECT_EQ(state->chunkMap.originY, 30);
+    EXPECT_EQ(state->chunkMap.widthSquares, 40);
+    EXPECT_EQ(state->chunkMap.heightSquares, 10);
+    EXPECT_EQ(state->chunkMap.widthChunks, 4);
+    EXPECT_EQ(state->chunkMap.heightChunks, 1);
+    EXPECT_EQ(state->chunkMap.chunks.size(), 4u);
+    EXPECT_EQ(state->lighting.player.get(), nullptr);
+    EXPECT_EQ(state->lighting.updateTime, 0);
+    EXPECT_EQ(state->lighting.levelCount, 0);
     EXPECT_TRUE(state->recording.empty());
     EXPECT_TRUE(state->replay.empty());
-    EXPECT_TRUE(state->stateLights.empty());
+    EXPECT_TRUE(state->lighting.stateLights.empty());
     EXPECT_TRUE(state->commandPool.empty());
     EXPECT_TRUE(state->squarePool.empty());
     EXPECT_TRUE(state->playerPool.empty());
-    EXPECT_EQ(state->fullRelightScore, 100.0f);
+    EXPECT_EQ(state->lighting.fullRelightScore, 100.0f);
     // The light must reach the new state at its first synchronisation.
     EXPECT_EQ(findLight(context().registry, 1)->inState[0].load(), 0);
     api.stateEndUpdate();
@@ -240,7 +242,7 @@ TEST_F(UpdateCycleTest, ANewSizeReCreatesTheStateInPlaceUnstarted) {
     api.stateBeginUpdate(0, 2, 3, 4, 1);
     api.stateEndUpdate();
     EXPECT_EQ(api.stateUpdateCounter(0), 1);
-    EXPECT_EQ(typesOf(state->replay), (std::vector<int32_t>{LightChanges}));
+    EXPECT_EQ(typesOf(state->replay), (std::vector<CommandType>{LightChanges}));
     expectNothingThrown();
 }
 
@@ -278,43 +280,43 @@ TEST_F(UpdateCycleTest, TheHandOverSwapsListsAppendsPoolsSwapsLevelsAndCounts) {
     begin(0);
     api.scrollRight(0);
     api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 0.0f);
-    const std::vector<UpdateCommand*> recorded = state->recording;
-    const auto commandPool = state->commandPool;
-    const auto returnedCommands = state->returnedCommands;
-    const auto squarePool = state->squarePool;
-    const auto returnedSquares = state->returnedSquares;
-    const auto playerPool = state->playerPool;
-    const auto returnedPlayers = state->returnedPlayers;
-    const int32_t levelCount = state->levelCount;
+    const std::vector<UpdateCommand*> recorded = pointersOf(state->recording);
+    const auto commandPool = pointersOf(state->commandPool);
+    const auto returnedCommands = pointersOf(state->returnedCommands);
+    const auto squarePool = pointersOf(state->squarePool);
+    const auto returnedSquares = pointersOf(state->returnedSquares);
+    const auto playerPool = pointersOf(state->playerPool);
+    const auto returnedPlayers = pointersOf(state->returnedPlayers);
+    const int32_t levelCount = state->lighting.levelCount;
     ASSERT_GE(levelCount, 1);
     void* published[8];
     void* working[8];
     for (int z = 0; z < 8; ++z) {
-        published[z] = state->publishedLevels[z].storage;
-        working[z] = state->workingLevels[z].storage;
+        published[z] = state->lighting.publishedLevels[z].storage.get();
+        working[z] = state->lighting.workingLevels[z].storage.get();
     }
     api.stateEndUpdate();
 
-    EXPECT_EQ(state->replay, recorded) << "recording became replay";
+    EXPECT_EQ(pointersOf(state->replay), recorded) << "recording became replay";
     EXPECT_TRUE(state->recording.empty());
     auto joined = [](auto to, const auto& from) {
         to.insert(to.end(), from.begin(), from.end());
         return to;
     };
-    EXPECT_EQ(state->commandPool, joined(commandPool, returnedCommands));
-    EXPECT_EQ(state->squarePool, joined(squarePool, returnedSquares));
-    EXPECT_EQ(state->playerPool, joined(playerPool, returnedPlayers));
+    EXPECT_EQ(pointersOf(state->commandPool), joined(commandPool, returnedCommands));
+    EXPECT_EQ(pointersOf(state->squarePool), joined(squarePool, returnedSquares));
+    EXPECT_EQ(pointersOf(state->playerPool), joined(playerPool, returnedPlayers));
     EXPECT_TRUE(state->returnedCommands.empty());
     EXPECT_TRUE(state->returnedSquares.empty());
     EXPECT_TRUE(state->returnedPlayers.empty());
     for (int z = 0; z < 8; ++z) {
         SCOPED_TRACE(z);
         if (z < levelCount) {
-            EXPECT_EQ(state->publishedLevels[z].storage, working[z]);
-            EXPECT_EQ(state->workingLevels[z].storage, published[z]);
+            EXPECT_EQ(state->lighting.publishedLevels[z].storage.get(), working[z]);
+            EXPECT_EQ(state->lighting.workingLevels[z].storage.get(), published[z]);
         } else {
-            EXPECT_EQ(state->publishedLevels[z].storage, published[z]);
-            EXPECT_EQ(state->workingLevels[z].storage, working[z]);
+            EXPECT_EQ(state->lighting.publishedLevels[z].storage.get(), published[z]);
+            EXPECT_EQ(state->lighting.workingLevels[z].storage.get(), working[z]);
         }
     }
     EXPECT_EQ(api.stateUpdateCounter(0), 2);
@@ -334,16 +336,16 @@ TEST_F(UpdateCycleTest, LevelsAboveTheLevelCountKeepTheirPublishedResults) {
     lightAndHandOver(0);
     api.DoLightingUpdateNew(5000);
     ASSERT_TRUE(state->resultsReady.load());
-    state->levelCount = 1;  // as if the tallest chunk had just scrolled out
-    state->publishedLevels[1].flags[0] = 0x07;
-    const int32_t oldOriginX = state->publishedLevels[1].originX;
-    void* level1 = state->publishedLevels[1].storage;
+    state->lighting.levelCount = 1;  // as if the tallest chunk had just scrolled out
+    state->lighting.publishedLevels[1].flags[0] = 0x07;
+    const int32_t oldOriginX = state->lighting.publishedLevels[1].originX;
+    void* level1 = state->lighting.publishedLevels[1].storage.get();
     begin(0);
     api.stateEndUpdate();
-    EXPECT_EQ(state->publishedLevels[0].originX, 10) << "level 0 shows the moved window";
-    EXPECT_EQ(state->publishedLevels[1].storage, level1);
-    EXPECT_EQ(state->publishedLevels[1].originX, oldOriginX);
-    EXPECT_EQ(state->publishedLevels[1].flags[0], 0x07);
+    EXPECT_EQ(state->lighting.publishedLevels[0].originX, 10) << "level 0 shows the moved window";
+    EXPECT_EQ(state->lighting.publishedLevels[1].storage.get(), level1);
+    EXPECT_EQ(state->lighting.publishedLevels[1].originX, oldOriginX);
+    EXPECT_EQ(state->lighting.publishedLevels[1].flags[0], 0x07);
 }
 
 TEST_F(UpdateCycleTest, TheHandOverCopiesEachChunksLitFlagIntoTheLitGrid) {
@@ -359,7 +361,7 @@ TEST_F(UpdateCycleTest, TheHandOverCopiesEachChunksLitFlagIntoTheLitGrid) {
     begin(0);
     EXPECT_FALSE(api.chunkLightingDone(2, 0)) << "the grid changes only at a hand-over";
     api.stateEndUpdate();
-    EXPECT_EQ(state->chunkMap->chunkLit, (std::vector<uint8_t>{0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(state->chunkMap.chunkLit, (std::vector<uint8_t>{0, 0, 1, 1, 0, 0}));
     begin(0);
     for (int32_t cy = 0; cy < 2; ++cy) {
         for (int32_t cx = 0; cx < 3; ++cx) {
@@ -406,11 +408,11 @@ TEST_F(UpdateCycleTest, DoLightingUpdateNewLightsEveryEligibleStateInOneCall) {
     api.DoLightingUpdateNew(200);
     EXPECT_TRUE(stateOf(0)->resultsReady.load());
     EXPECT_TRUE(stateOf(2)->resultsReady.load());
-    EXPECT_EQ(stateOf(0)->updateTime, 200);
-    EXPECT_EQ(stateOf(2)->updateTime, 200);
+    EXPECT_EQ(stateOf(0)->lighting.updateTime, 200);
+    EXPECT_EQ(stateOf(2)->lighting.updateTime, 200);
     EXPECT_FALSE(stateOf(1)->resultsReady.load());
-    EXPECT_EQ(stateOf(1)->updateTime, 0);
-    EXPECT_EQ(stateOf(3)->updateTime, 100) << "a Ready state waits for its hand-over";
+    EXPECT_EQ(stateOf(1)->lighting.updateTime, 0);
+    EXPECT_EQ(stateOf(3)->lighting.updateTime, 100) << "a Ready state waits for its hand-over";
 }
 
 TEST_F(UpdateCycleTest, WaitingForMainTellsWhetherAnyStateIsReady) {
@@ -450,9 +452,9 @@ TEST_F(UpdateCycleTest, ConfigureStoresTheRateAndDestroyKeepsRateAndFrameColour)
     api.DoLightingUpdateNew(10);
     api.destroy();
     EXPECT_EQ(context().darkMultiRate.load(), 0.125f);
-    EXPECT_EQ(context().frameColor[0], 0.25f);
-    EXPECT_EQ(context().frameColor[1], 0.5f);
-    EXPECT_EQ(context().frameColor[2], 0.75f);
+    EXPECT_EQ(context().frameColor.red, 0.25f);
+    EXPECT_EQ(context().frameColor.green, 0.5f);
+    EXPECT_EQ(context().frameColor.blue, 0.75f);
 }
 
 TEST_F(UpdateCycleTest, DestroyEmptiesSlotsCursorsAndTheRegistry) {
@@ -492,7 +494,7 @@ TEST_F(UpdateCycleTest, StateEndUpdateClosesAnOpenSquareAndChunk) {
     EXPECT_EQ(context().currentChunk, nullptr);
     EXPECT_EQ(context().currentSquare, nullptr);
     PlayerState* state = stateOf(0);
-    EXPECT_EQ(typesOf(state->replay), (std::vector<int32_t>{InstallChunk}));
+    EXPECT_EQ(typesOf(state->replay), (std::vector<CommandType>{InstallChunk}));
     const size_t objects = state->objectPool.size();
     api.squareAddDoor(true, false, false);
     expectThrown(kMissingSquareBegin);
@@ -506,7 +508,7 @@ TEST_F(UpdateCycleTest, StateEndUpdateClosesAnOpenSquareAndChunk) {
     expectThrown(kMissingChunkBegin);
     EXPECT_TRUE(open->objects.empty());
     EXPECT_EQ(state->objectPool.size(), objects);
-    EXPECT_EQ(squareOf(state->replay[0]->chunk, 2, 2, 0), open);
+    EXPECT_EQ(squareOf(*state->replay[0]->chunk.get(), 2, 2, 0), open);
 }
 
 // A state destroyed with commands that were never replayed frees their chunks with the

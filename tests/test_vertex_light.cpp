@@ -158,16 +158,17 @@ TEST(VertexLightStepTest, AverageIsTruncatedPerChannelAndStoredTwice) {
     setBytes(4, 5, 31, 254, 1);  // left
     setBytes(5, 5, 0, 255, 0);   // the square
     for (int32_t x = 4; x <= 6; ++x) {
-        for (int32_t y = 4; y <= 6; ++y) linkNeighbours(squareAt(state, x, y, 0), state);
+        for (int32_t y = 4; y <= 6; ++y) linkNeighbours(state->chunkMap, squareAt(state->chunkMap, x, y, 0));
     }
-    updateVertexLight(state, squareAt(state, 5, 5, 0));
+    updateVertexLight(state->lighting.workingLevels[0], squareAt(state->chunkMap, 5, 5, 0));
     // Red (10 + 20 + 31 + 0) / 4 = 15.25; green 1019 / 4 = 254.75; blue 3 / 4 = 0.75.
     const uint32_t expected = 15u | (254u << 8) | (0u << 16) | 0xFF000000u;
     EXPECT_EQ(work.vertLight[0][sketch.index(5, 5)], expected);
     EXPECT_EQ(work.vertLight[4][sketch.index(5, 5)], expected);
 
     // Direct call with only some neighbours: the square itself always counts.
-    cornerColour(state, nullptr, nullptr, nullptr, squareAt(state, 4, 5, 0), 2);
+    cornerColour(state->lighting.workingLevels[0], nullptr, nullptr, nullptr,
+                 squareAt(state->chunkMap, 4, 5, 0), 2);
     EXPECT_EQ(work.vertLight[2][sketch.index(4, 5)], 31u | (254u << 8) | (1u << 16) | 0xFF000000u);
     EXPECT_EQ(work.vertLight[6][sketch.index(4, 5)], work.vertLight[2][sketch.index(4, 5)]);
 }

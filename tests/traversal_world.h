@@ -3,15 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
+#include "record_helpers.h"
 #include "state/player_state.h"
 #include "traversal/line_walk.h"
 #include "world/chunk.h"
 #include "world/chunk_map.h"
-#include "world/chunk_updates.h"
 #include "world/square.h"
+#include "world/square_object.h"
 
 namespace lumetra::test {
 
@@ -19,8 +21,9 @@ namespace lumetra::test {
 class TraversalWorld {
 public:
     TraversalWorld(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChunks, int32_t heightChunks)
-        : state(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)) {}
-    ~TraversalWorld() { destroyState(state); }
+        : owned(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)),
+          state(owned.get()),
+          map(state->chunkMap) {}
     TraversalWorld(const TraversalWorld&) = delete;
     TraversalWorld& operator=(const TraversalWorld&) = delete;
 
@@ -28,26 +31,25 @@ public:
     /// position must lie inside the window.
     Square* add(int32_t x, int32_t y, int32_t z) {
         const int32_t cx = floorDiv(x), cy = floorDiv(y);
-        Chunk* chunk = getChunk(state->chunkMap, cx, cy);
+        Chunk* chunk = getChunk(map, cx, cy);
         if (chunk == nullptr) {
-            chunk = new Chunk();
-            chunk->state = state;
-            chunk->map = state->chunkMap;
-            chunk->chunkX = cx;
-            chunk->chunkY = cy;
-            placeChunk(state->chunkMap, chunk);
+            auto created = std::make_unique<Chunk>();
+            created->chunkX = cx;
+            created->chunkY = cy;
+            chunk = created.get();
+            placeChunk(map, std::move(created), state->returnedSquares);
         }
-        Square** slot = squareSlot(chunk, x - cx * CHUNK_SIZE, y - cy * CHUNK_SIZE, z);
-        if (*slot == nullptr) {
-            auto* square = new Square();
-            square->x = x;
-            square->y = y;
-            square->z = static_cast<int8_t>(z);
-            square->roomId = -1;
-            *slot = square;
+        std::unique_ptr<Square>& slot =
+            *squareSlot(*chunk, x - cx * CHUNK_SIZE, y - cy * CHUNK_SIZE, z);
+        if (slot == nullptr) {
+            slot = std::make_unique<Square>();
+            slot->x = x;
+            slot->y = y;
+            slot->z = static_cast<int8_t>(z);
+            slot->roomId = -1;
             if (z > chunk->maxLevel) chunk->maxLevel = z;
         }
-        return *slot;
+        return slot.get();
     }
 
     /// Every square of the box [x0, x1] x [y0, y1] on level z.
@@ -59,46 +61,46 @@ public:
 
     /// Removes the square at (x, y, z) (with its objects), if present.
     void remove(int32_t x, int32_t y, int32_t z) {
-        Chunk* chunk = getChunk(state->chunkMap, floorDiv(x), floorDiv(y));
+        Chunk* chunk = getChunk(map, floorDiv(x), floorDiv(y));
         if (chunk == nullptr) return;
-        Square** slot =
-            squareSlot(chunk, x - floorDiv(x) * CHUNK_SIZE, y - floorDiv(y) * CHUNK_SIZE, z);
-        if (slot != nullptr && *slot != nullptr) {
-            freeSquare(*slot);
-            *slot = nullptr;
-        }
+        std::unique_ptr<Square>* slot =
+            squareSlot(*chunk, x - floorDiv(x) * CHUNK_SIZE, y - floorDiv(y) * CHUNK_SIZE, z);
+        if (slot != nullptr) slot->reset();
     }
 
-    Square* at(int32_t x, int32_t y, int32_t z) const { return squareAt(state, x, y, z); }
+    Square* at(int32_t x, int32_t y, int32_t z) const { return squareAt(map, x, y, z); }
 
     /// Sets the block-mask bit of the step from `square` toward (dx, dy, dz).
     static void wall(Square* square, int dx, int dy, int dz) {
         square->blockMask |= stepBit(dx, dy, dz);
     }
 
-    static SquareObject* addObject(Square* square, int32_t type, uint16_t flags) {
-        auto* object = new SquareObject();
+    static SquareObject* addObject(Square* square, SquareObjectType type, uint16_t flags) {
+        auto object = std::make_unique<SquareObject>();
         object->square = square;
         object->type = type;
         object->flags = flags;
-        square->objects.push_back(object);
-        return object;
+        square->objects.push_back(std::move(object));
+        return square->objects.back().get();
     }
     static SquareObject* addDoor(Square* s, bool upEdge, bool open, bool seeThrough) {
-        return addObject(s, Door, doorFlags(upEdge, open, seeThrough));
+        return addObject(s, SquareObjectType::Door, doorFlags(upEdge, open, seeThrough));
     }
     static SquareObject* addWindow(Square* s, bool upEdge, bool open, bool blocksSight) {
-        return addObject(s, Window, windowFlags(upEdge, open, blocksSight));
+        return addObject(s, SquareObjectType::Window, windowFlags(upEdge, open, blocksSight));
     }
     static SquareObject* addThumpable(Square* s, bool upEdge, bool open, bool blocksSight,
                                       bool ignored) {
-        return addObject(s, Thumpable, thumpableFlags(upEdge, open, blocksSight, ignored));
+        return addObject(s, SquareObjectType::Thumpable,
+                         thumpableFlags(upEdge, open, blocksSight, ignored));
     }
     static SquareObject* addCurtain(Square* s, int32_t edges, bool open) {
-        return addObject(s, Curtain, curtainFlags(edges, open));
+        return addObject(s, SquareObjectType::Curtain, curtainFlags(edges, open));
     }
 
+    std::unique_ptr<PlayerState> owned;
     PlayerState* state;
+    ChunkMap& map;  ///< the state's window
 
 private:
     static int32_t floorDiv(int32_t v) {
@@ -120,8 +122,8 @@ inline std::ostream& operator<<(std::ostream& out, const Visit& v) {
 /// Remembers every square a walk visits, in order, and every origin it was given.
 class RecordingVisitor : public LosVisitor {
 public:
-    void visit(PlayerState*, int32_t originX, int32_t originY, int32_t originZ,
-               Square* square) override {
+    void visit(int32_t originX, int32_t originY, int32_t originZ,
+               const Square* square) override {
         visits.push_back({square->x, square->y, square->z});
         origins.push_back({originX, originY, originZ});
     }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
@@ -24,10 +26,10 @@ void reserveOneMore(std::vector<T>& list) {
     reserveMore(list, 1);
 }
 
-/// Appends every element of `from`, in order, to `to`, and empties `from`.
+/// Moves every element of `from`, in order, to the end of `to`, and empties `from`.
 template <class T>
 void appendAll(std::vector<T>& to, std::vector<T>& from) {
-    to.insert(to.end(), from.begin(), from.end());
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
 }
 
@@ -35,6 +37,19 @@ void appendAll(std::vector<T>& to, std::vector<T>& from) {
 template <class T>
 void eraseAll(std::vector<T*>& list, const T* record) {
     list.erase(std::remove(list.begin(), list.end(), record), list.end());
+}
+
+/// Takes the record out of a list that owns it, keeping the order of the others; null when the
+/// record is not in the list.
+template <class T>
+std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>>& list, const T* record) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() != record) continue;
+        std::unique_ptr<T> taken = std::move(*it);
+        list.erase(it);
+        return taken;
+    }
+    return nullptr;
 }
 
 /// Removes the first occurrence of `record`, if any.

@@ -1,6 +1,8 @@
-// Recycle pools: stacks of spare records, taken last in, first out.
+// Recycle pools: stacks of spare records, taken last in, first out. A pool owns the records
+// it holds.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/lists.h"
@@ -8,15 +10,22 @@
 namespace lumetra {
 
 template <class T>
-using RecyclePool = std::vector<T*>;
+using RecyclePool = std::vector<std::unique_ptr<T>>;
 
 /// The most recently stored record, or null when the pool is empty.
 template <class T>
-T* takeFromPool(RecyclePool<T>& pool) {
+std::unique_ptr<T> takeFromPool(RecyclePool<T>& pool) {
     if (pool.empty()) return nullptr;
-    T* record = pool.back();
+    std::unique_ptr<T> record = std::move(pool.back());
     pool.pop_back();
     return record;
+}
+
+/// The most recently stored record, or a new one (value-initialised) when the pool is empty.
+template <class T>
+std::unique_ptr<T> takeOrCreate(RecyclePool<T>& pool) {
+    std::unique_ptr<T> record = takeFromPool(pool);
+    return record ? std::move(record) : std::make_unique<T>();
 }
 
 }  // namespace lumetra

@@ -2,14 +2,13 @@
 // same room; its current multiplier moves toward the goal at a rate per millisecond; its final
 // colour is the frame colour scaled by darkness plus the light that reached it.
 #include "lighting/darkness.h"
-#include "core/result_flags.h"
 
 #include <cmath>
 
-#include "state/context.h"
 #include "core/numeric.h"
-#include "state/player_record.h"
-#include "state/player_state.h"
+#include "core/result_flags.h"
+#include "lighting/frame_inputs.h"
+#include "lighting/lighting_state.h"
 #include "world/square.h"
 
 namespace lumetra {
@@ -42,33 +41,35 @@ float blendedGoal(const Square* square, const LevelBlock& work, float own) {
 }
 
 /// The fade rate per millisecond toward the goal.
-float fadeRate(const PlayerState* state, const Square* square, const PlayerRecord* player,
+float fadeRate(const LightingState& lighting, const FrameInputs& frame, const Square* square,
                float goal, float cur) {
-    float rate = context().darkMultiRate.load(std::memory_order_relaxed);
+    float rate = frame.darkMultiRate;
     if (goal > cur) {
         rate = rate * 2.0f;
     } else if (cur > goal) {
         rate = rate * 1.5f;
-        const uint64_t sinceTorch = uint64_t(state->updateTime) - uint64_t(state->markedTime);
+        const uint64_t sinceTorch =
+            uint64_t(lighting.updateTime) - uint64_t(lighting.markedTime);
         if (sinceTorch < TORCH_RECENT_NS) rate = rate * 10.0f;
         if (square->roomId == -1) rate = rate * 0.25f;
     }
-    if (player->slowFade) rate = rate * 0.7f;
+    if (lighting.player->slowFade) rate = rate * 0.7f;
     return rate * 0.8f;
 }
 
 }  // namespace
 
-void updateSquareDarkness(Square* square, PlayerState* state, const PlayerRecord* player) {
-    LevelBlock& work = state->workingLevels[square->z];
+void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame,
+                          const Square* square) {
+    LevelBlock& work = lighting.workingLevels[square->z];
     const uint16_t i = square->windowIndex;
     const bool inRoom = square->roomId != -1;
     float goal = work.targetDarkMulti[i];
     float cur = work.darkMulti[i];
 
-    float e = state->frameScalar0;
+    float e = frame.scalar0;
     if (inRoom) e = e * 0.5f;
-    float g = 1.0f - e / state->frameScalar2;
+    float g = 1.0f - e / frame.scalar2;
     if (!std::isnan(g)) {
         g = clampOrLow(g, 0.0f, 1.0f);
         goal = blendedGoal(square, work, goal);
@@ -76,8 +77,9 @@ void updateSquareDarkness(Square* square, PlayerState* state, const PlayerRecord
     float h = (e < e * g) ? e * g : e;
     if (h > 1.0f) h = 1.0f;
 
-    const float rate = fadeRate(state, square, player, goal, cur);
-    const uint64_t elapsed = uint64_t(state->updateTime) - uint64_t(state->previousUpdateTime);
+    const float rate = fadeRate(lighting, frame, square, goal, cur);
+    const uint64_t elapsed =
+        uint64_t(lighting.updateTime) - uint64_t(lighting.previousUpdateTime);
     float step =
         static_cast<float>((static_cast<double>(elapsed) / 1000000.0) * static_cast<double>(rate));
     if (!(step > 0.0f)) step = 0.0f;
@@ -88,15 +90,11 @@ void updateSquareDarkness(Square* square, PlayerState* state, const PlayerRecord
         cur = maxOf(cur - step, goal);
     }
 
-    float* frameColor = context().frameColor;
-    for (int c = 0; c < 3; ++c) {
-        if (frameColor[c] < 0.0f) frameColor[c] = 0.0f;
-    }
     float w = inRoom ? cur : cur * 2.0f;
     if (w > 1.0f) w = 1.0f;
-    float red = (frameColor[0] * h) * cur;
-    float green = (frameColor[1] * h) * cur;
-    float blue = (frameColor[2] * h) * cur;
+    float red = (frame.colour.red * h) * cur;
+    float green = (frame.colour.green * h) * cur;
+    float blue = (frame.colour.blue * h) * cur;
     const uint8_t rawR = work.rawR[i];
     const uint8_t rawG = work.rawG[i];
     const uint8_t rawB = work.rawB[i];

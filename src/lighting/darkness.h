@@ -3,10 +3,14 @@
 
 namespace lumetra {
 
-struct PlayerRecord;
-struct PlayerState;
+struct FrameInputs;
+struct LightingState;
 struct Square;
 
-void updateSquareDarkness(Square* square, PlayerState* state, const PlayerRecord* player);
+/// Moves the square's dark multiplier toward its goal and writes its final colour, in the
+/// working block of its level. The frame colour must already be clamped (no negative
+/// component); the square's neighbours must be linked.
+void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame,
+                          const Square* square);
 
 }  // namespace lumetra

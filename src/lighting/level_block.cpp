@@ -1,18 +1,18 @@
 #include "lighting/level_block.h"
 
-#include <cstdlib>
 #include <new>
 #include <utility>
 
 namespace lumetra {
 
-void allocateLevelBlock(LevelBlock& block, size_t squares) {
-    // One zeroed allocation; 4-byte elements first so every buffer is aligned.
+LevelBlock makeLevelBlock(size_t squares) {
+    // One zeroed allocation; 4-byte elements first so every buffer is aligned. calloc leaves
+    // the pages of a large block untouched until the first pass writes them.
     void* storage = std::calloc(squares == 0 ? 1 : squares, LEVEL_BYTES_PER_SQUARE);
     if (storage == nullptr) throw std::bad_alloc();
+    LevelBlock block;
+    block.storage.reset(storage);
     auto* p = static_cast<unsigned char*>(storage);
-    block = LevelBlock{};
-    block.storage = storage;
     block.darkMulti = reinterpret_cast<float*>(p);
     p += squares * sizeof(float);
     block.targetDarkMulti = reinterpret_cast<float*>(p);
@@ -31,11 +31,7 @@ void allocateLevelBlock(LevelBlock& block, size_t squares) {
         *buffer = p;
         p += squares;
     }
-}
-
-void freeLevelBlock(LevelBlock& block) {
-    std::free(block.storage);
-    block = LevelBlock{};
+    return block;
 }
 
 void swapLevelBlocks(LevelBlock& a, LevelBlock& b) { std::swap(a, b); }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace lumetra {
 
@@ -29,6 +31,9 @@ struct LightContributionList {
 static_assert(sizeof(LightContribution) == 24, "contribution is 6 ints");
 static_assert(sizeof(LightContributionList) == 124, "contribution list is 124 bytes");
 
+/// The bit of roomLit set on squares inside a room light that is on for the player.
+constexpr uint8_t ROOM_LIT = 0x01;
+
 /// The results of one level for one window. Exchanging two blocks exchanges the origin and all
 /// buffer pointers, never contents. Every buffer has widthSquares * heightSquares elements; the
 /// element of world square (x, y) is at (y - originY) * widthSquares + (x - originX).
@@ -48,16 +53,18 @@ struct LevelBlock {
     LightContributionList* lightList = nullptr;  ///< lights, room lights, openings
     LightContributionList* torchList = nullptr;  ///< torches
     uint8_t* roomLit = nullptr;  ///< bit 0: inside a room light that is on for this player
-    void* storage = nullptr;     ///< the one allocation behind every buffer
+
+    struct FreeStorage {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<void, FreeStorage> storage;  ///< the one allocation behind every buffer
 };
 
 /// Bytes one square costs in one level block (all twenty buffers).
 constexpr size_t LEVEL_BYTES_PER_SQUARE = 7 * 1 + 10 * 4 + 2 * sizeof(LightContributionList) + 1;
 
-/// Allocates and zeroes the buffers of a block for `squares` elements; origin (0, 0).
-void allocateLevelBlock(LevelBlock& block, size_t squares);
-/// Frees the buffers; the block is empty afterwards.
-void freeLevelBlock(LevelBlock& block);
+/// A block of zeroed buffers for `squares` elements, origin (0, 0).
+LevelBlock makeLevelBlock(size_t squares);
 /// Exchanges origin and buffers of two blocks.
 void swapLevelBlocks(LevelBlock& a, LevelBlock& b);
 

@@ -11,12 +11,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "lighting/contributions.h"
-#include "lighting/openings.h"
-#include "lighting/window_index.h"
-#include "lights/light.h"
 #include "core/numeric.h"
-#include "state/player_state.h"
+#include "lighting/contributions.h"
+#include "lighting/frame_inputs.h"
+#include "lighting/lighting_state.h"
+#include "lighting/openings.h"
+#include "lights/light.h"
 #include "traversal/line_walk.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
@@ -45,30 +45,29 @@ int64_t floorDivChunk(int64_t v) {
     return v >= 0 ? v / CHUNK_SIZE : -((-v + CHUNK_SIZE - 1) / CHUNK_SIZE);
 }
 
-bool nearWindow(const PlayerState* state, const Light* light) {
-    const SquareRect window = windowRect(state);
+bool nearWindow(const ChunkMap& map, const Light* light) {
+    const SquareRect window = windowRect(map);
     const int64_t m = MAX_LIGHT_DISTANCE_OUTSIDE;
     return light->x >= window.x0 - m && light->x < window.x1 + m && light->y >= window.y0 - m &&
            light->y < window.y1 + m && light->z >= -m && light->z < LEVELS + m;
 }
 
 /// Whether the light shines for this state now: on for its player and not expired.
-bool lightShines(const PlayerState* state, const Light* light, int32_t life) {
+bool lightShines(const LightingState& lighting, const Light* light, int32_t life) {
     if (light->startLife > 0 && life <= 0) return false;
-    return light->activeInState[state->playerIndex] != 0;
+    return light->activeInState[lighting.playerIndex] != 0;
 }
 
 }  // namespace
 
 // ---- Full relight and chunk bookkeeping --------------------------------------------------
 
-void fullRelight(PlayerState* state) {
-    ChunkMap* map = state->chunkMap;
-    for (int32_t cy = 0; cy < map->heightChunks; ++cy) {
-        for (int32_t cx = 0; cx < map->widthChunks; ++cx) {
-            Chunk* chunk = chunkSlotAt(map, cx, cy);
+void fullRelight(LightingState& lighting, ChunkMap& map, const FrameInputs& frame) {
+    for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+            Chunk* chunk = chunkAt(map, cx, cy);
             if (chunk == nullptr || !chunk->needsRelight) continue;
-            clearChunkLight(state, chunk);
+            clearChunkLight(lighting, map, *chunk);
             chunk->needsRelight = 0;
         }
     }
@@ -77,41 +76,36 @@ void fullRelight(PlayerState* state) {
     // scrolled, and clearing only the flagged chunks would keep the marks of a room removed
     // since then, shutting out other rooms' light. Every room is marked again below over the
     // whole window, so all old marks go first.
-    const size_t squares = size_t(state->widthSquares) * size_t(state->heightSquares);
-    for (int32_t z = 0; z < state->levelCount && z < LEVELS; ++z) {
-        std::memset(state->workingLevels[z].roomLit, 0, squares);
+    const size_t squares = size_t(map.widthSquares) * size_t(map.heightSquares);
+    for (int32_t z = 0; z < lighting.levelCount && z < LEVELS; ++z) {
+        std::memset(lighting.workingLevels[z].roomLit, 0, squares);
     }
-    state->lightsAged = false;
-    state->inFullRelight = true;
-    const SquareRect r = windowRect(state);
-    for (const RoomLight* roomLight : state->stateRoomLights) {
-        markRoomLit(roomLight, state, r.x0, r.y0, r.x1, r.y1);
+    lighting.lightsAged = false;
+    const Relight relight{lighting, map, frame, true};
+    const SquareRect r = windowRect(map);
+    for (const RoomLight* roomLight : lighting.stateRoomLights) markRoomLit(relight, roomLight, r);
+    for (const RoomLight* roomLight : lighting.stateRoomLights) {
+        applyRoomLight(relight, roomLight, r);
     }
-    for (const RoomLight* roomLight : state->stateRoomLights) {
-        applyRoomLight(roomLight, state, r.x0, r.y0, r.x1, r.y1);
-    }
-    for (const Light* light : state->stateLights) {
+    for (const Light* light : lighting.stateLights) {
         if (light->startLife > 0 && light->life.load(std::memory_order_relaxed) > 0) {
-            state->lightsAged = true;  // a fading light asks for another relight
+            lighting.lightsAged = true;  // a fading light asks for another relight
         }
         const int64_t radius = light->radius;
         if (light->x + radius >= r.x0 && light->x - radius < r.x1 && light->y + radius >= r.y0 &&
             light->y - radius < r.y1) {
-            applyLight(state, light, r.x0, r.y0, r.x1, r.y1);
+            applyLight(relight, light, r);
         }
     }
-    state->inFullRelight = false;
 }
 
-void clearChunkLight(PlayerState* state, Chunk* chunk) {
-    const ChunkMap* map = state->chunkMap;
-    const size_t w = size_t(state->widthSquares);
-    const size_t start = CHUNK_SIZE * w * size_t(int64_t(chunk->chunkY) - map->minChunkY) +
-                         CHUNK_SIZE * size_t(int64_t(chunk->chunkX) - map->minChunkX);
-    for (int32_t z = 0; z < state->levelCount && z < LEVELS; ++z) {
-        LevelBlock& work = state->workingLevels[z];
-        for (size_t row = 0; row < CHUNK_SIZE; ++row) {
-            const size_t s = start + row * w;
+void clearChunkLight(LightingState& lighting, const ChunkMap& map, const Chunk& chunk) {
+    const int64_t wx = CHUNK_SIZE * (int64_t(chunk.chunkX) - map.minChunkX);
+    const int64_t wy = CHUNK_SIZE * (int64_t(chunk.chunkY) - map.minChunkY);
+    for (int32_t z = 0; z < lighting.levelCount && z < LEVELS; ++z) {
+        LevelBlock& work = lighting.workingLevels[z];
+        for (int64_t row = 0; row < CHUNK_SIZE; ++row) {
+            const size_t s = windowIndex(wx, wy + row, map.widthSquares);
             std::memset(work.rawR + s, 0, CHUNK_SIZE);
             std::memset(work.rawG + s, 0, CHUNK_SIZE);
             std::memset(work.rawB + s, 0, CHUNK_SIZE);
@@ -120,19 +114,18 @@ void clearChunkLight(PlayerState* state, Chunk* chunk) {
     }
 }
 
-void markChunksDirty(PlayerState* state, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    ChunkMap* map = state->chunkMap;
+void markChunksDirty(ChunkMap& map, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     // The upper bounds truncate toward zero. The lower bounds round down: truncating a negative
     // x0 would skip the chunk that holds it, and light added there would never be cleared, so
     // each relight would add it again. (For x0 >= 0 both agree; marking a chunk too many only
     // clears light the relight applies again.) Only chunks of the map can be marked, so the
     // ranges are clipped to it.
-    const int64_t cy0 = maxOf64(floorDivChunk(y0), map->minChunkY);
+    const int64_t cy0 = maxOf64(floorDivChunk(y0), map.minChunkY);
     const int64_t cy1 = minOf64(y1 / CHUNK_SIZE - (y1 % CHUNK_SIZE == 0 ? 1 : 0),
-                                int64_t(map->minChunkY) + map->heightChunks - 1);
-    const int64_t cx0 = maxOf64(floorDivChunk(x0), map->minChunkX);
+                                int64_t(map.minChunkY) + map.heightChunks - 1);
+    const int64_t cx0 = maxOf64(floorDivChunk(x0), map.minChunkX);
     const int64_t cx1 = minOf64(x1 / CHUNK_SIZE - (x1 % CHUNK_SIZE == 0 ? 1 : 0),
-                                int64_t(map->minChunkX) + map->widthChunks - 1);
+                                int64_t(map.minChunkX) + map.widthChunks - 1);
     for (int64_t cy = cy0; cy <= cy1; ++cy) {
         for (int64_t cx = cx0; cx <= cx1; ++cx) {
             if (Chunk* chunk = getChunk(map, int32_t(cx), int32_t(cy))) chunk->needsRelight = 1;
@@ -145,81 +138,79 @@ void markChunksDirty(PlayerState* state, int64_t x0, int64_t y0, int64_t x1, int
 namespace {
 
 /// Room lights more than 5 squares away from the rectangle reach nothing in it.
-bool roomOutside(const RoomLight* l, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    return int64_t(l->x) - 5 >= x1 || int64_t(l->x) + l->width + 5 <= x0 ||
-           int64_t(l->y) - 5 >= y1 || int64_t(l->y) + l->height + 5 <= y0;
+bool roomOutside(const RoomLight* l, const SquareRect& r) {
+    return int64_t(l->x) - 5 >= r.x1 || int64_t(l->x) + l->width + 5 <= r.x0 ||
+           int64_t(l->y) - 5 >= r.y1 || int64_t(l->y) + l->height + 5 <= r.y0;
 }
 
 /// Calls fn(square) for each present square of the room's rectangle inside [x0,x1)x[y0,y1).
 template <class Fn>
-void forRoomSquares(const RoomLight* l, PlayerState* state, int64_t x0, int64_t y0, int64_t x1,
-                    int64_t y1, Fn fn) {
-    const SquareRect window = windowRect(state);
-    const int64_t ya = maxOf64(maxOf64(l->y, y0), window.y0);
-    const int64_t yb = minOf64(minOf64(int64_t(l->y) + l->height, y1), window.y1);
-    const int64_t xa = maxOf64(maxOf64(l->x, x0), window.x0);
-    const int64_t xb = minOf64(minOf64(int64_t(l->x) + l->width, x1), window.x1);
+void forRoomSquares(const RoomLight* l, const ChunkMap& map, const SquareRect& r, Fn fn) {
+    const SquareRect window = windowRect(map);
+    const int64_t ya = maxOf64(maxOf64(l->y, r.y0), window.y0);
+    const int64_t yb = minOf64(minOf64(int64_t(l->y) + l->height, r.y1), window.y1);
+    const int64_t xa = maxOf64(maxOf64(l->x, r.x0), window.x0);
+    const int64_t xb = minOf64(minOf64(int64_t(l->x) + l->width, r.x1), window.x1);
     for (int64_t y = ya; y < yb; ++y) {
         for (int64_t x = xa; x < xb; ++x) {
-            if (Square* square = squareAt(state, int32_t(x), int32_t(y), l->z)) fn(square);
+            if (const Square* square = squareAt(map, int32_t(x), int32_t(y), l->z)) fn(square);
         }
     }
 }
 
-void markRoomSurroundings(const RoomLight* l, PlayerState* state) {
-    markChunksDirty(state, int64_t(l->x) - 5, int64_t(l->y) - 5, int64_t(l->x) + l->width + 5,
+void markRoomSurroundings(const RoomLight* l, ChunkMap& map) {
+    markChunksDirty(map, int64_t(l->x) - 5, int64_t(l->y) - 5, int64_t(l->x) + l->width + 5,
                     int64_t(l->y) + l->height + 5);
 }
 
 }  // namespace
 
-void markRoomLit(const RoomLight* l, PlayerState* state, int64_t x0, int64_t y0, int64_t x1,
-                 int64_t y1) {
-    if (roomOutside(l, x0, y0, x1, y1)) return;
-    if (l->activeInState[state->playerIndex] == 0) return;
-    forRoomSquares(l, state, x0, y0, x1, y1, [&](Square* square) {
-        const uint16_t i = refreshWindowIndex(state, square);
-        state->workingLevels[l->z].roomLit[i] |= 1u;
+void markRoomLit(const Relight& relight, const RoomLight* l, const SquareRect& rect) {
+    if (roomOutside(l, rect)) return;
+    if (l->activeInState[relight.lighting.playerIndex] == 0) return;
+    LevelBlock& work = relight.lighting.workingLevels[l->z];
+    forRoomSquares(l, relight.map, rect, [&](const Square* square) {
+        work.roomLit[windowIndexOf(relight.map, square)] |= ROOM_LIT;
     });
 }
 
-void applyRoomLight(const RoomLight* l, PlayerState* state, int64_t x0, int64_t y0, int64_t x1,
-                    int64_t y1) {
-    if (roomOutside(l, x0, y0, x1, y1)) return;
-    const SquareRect area{x0, y0, x1, y1};
+void applyRoomLight(const Relight& relight, const RoomLight* l, const SquareRect& rect) {
+    if (roomOutside(l, rect)) return;
+    const SquareRect& area = rect;
     const int64_t left = l->x, top = l->y;
     const int64_t right = left + l->width - 1, bottom = top + l->height - 1;
 
-    shineIn(l, state, left - 1, left, top, bottom + 1, 5, 0, area);
-    shineIn(l, state, left, right + 1, top - 1, top, 0, 5, area);
-    shineIn(l, state, right + 1, right + 2, top, bottom + 1, -5, 0, area);
-    shineIn(l, state, left, right + 1, bottom + 1, bottom + 2, 0, -5, area);
+    shineIn(relight, l, left - 1, left, top, bottom + 1, 5, 0, area);
+    shineIn(relight, l, left, right + 1, top - 1, top, 0, 5, area);
+    shineIn(relight, l, right + 1, right + 2, top, bottom + 1, -5, 0, area);
+    shineIn(relight, l, left, right + 1, bottom + 1, bottom + 2, 0, -5, area);
 
-    if (l->activeInState[state->playerIndex] == 0) {
+    if (l->activeInState[relight.lighting.playerIndex] == 0) {
         // Ambient light shone in: the next relight must clear it like any other light.
-        if (state->inFullRelight) markRoomSurroundings(l, state);
+        if (relight.fullRelight) markRoomSurroundings(l, relight.map);
         return;
     }
-    forRoomSquares(l, state, x0, y0, x1, y1, [&](Square* square) {
-        const uint16_t i = refreshWindowIndex(state, square);
-        LevelBlock& work = state->workingLevels[square->z];
-        work.rawR[i] = addToByte(work.rawR[i], 229.5f);
-        work.rawG[i] = addToByte(work.rawG[i], 204.0f);
-        work.rawB[i] = addToByte(work.rawB[i], 178.5f);
-        addContribution(work.lightList[i], l->id, square->x, square->y, square->z, 5, 0.9f, 0.8f,
-                        0.7f, KindRoomLight);
+    forRoomSquares(l, relight.map, rect, [&](const Square* square) {
+        const uint16_t i = windowIndexOf(relight.map, square);
+        LevelBlock& work = relight.lighting.workingLevels[square->z];
+        work.rawR[i] = addToByte(work.rawR[i], ROOM_LIGHT_RAW.red);
+        work.rawG[i] = addToByte(work.rawG[i], ROOM_LIGHT_RAW.green);
+        work.rawB[i] = addToByte(work.rawB[i], ROOM_LIGHT_RAW.blue);
+        addContribution(work.lightList[i], l->id, square->x, square->y, square->z, 5,
+                        ROOM_LIGHT_COLOUR.red, ROOM_LIGHT_COLOUR.green, ROOM_LIGHT_COLOUR.blue,
+                        KindRoomLight);
     });
 
-    shineOut(l, state, left, left + 1, top, bottom + 1, -5, 0, area);
-    shineOut(l, state, left, right + 1, top, top + 1, 0, -5, area);
-    shineOut(l, state, right, right + 1, top, bottom + 1, 5, 0, area);
-    shineOut(l, state, left, right + 1, bottom, bottom + 1, 0, 5, area);
-    shineCorner(l, state, left, top, 0, area);
-    shineCorner(l, state, right, top, 1, area);
-    shineCorner(l, state, right, bottom, 2, area);
-    shineCorner(l, state, left, bottom, 3, area);
+    shineOut(relight, l, left, left + 1, top, bottom + 1, -5, 0, area);
+    shineOut(relight, l, left, right + 1, top, top + 1, 0, -5, area);
+    shineOut(relight, l, right, right + 1, top, bottom + 1, 5, 0, area);
+    shineOut(relight, l, left, right + 1, bottom, bottom + 1, 0, 5, area);
+    shineCorner(relight, l, left, top, 0, area);
+    shineCorner(relight, l, right, top, 1, area);
+    shineCorner(relight, l, right, bottom, 2, area);
+    shineCorner(relight, l, left, bottom, 3, area);
 
-    if (state->inFullRelight) markRoomSurroundings(l, state);
+    if (relight.fullRelight) markRoomSurroundings(l, relight.map);
 }
 
 // ---- Point lights -----------------------------------------------------------------------
@@ -263,10 +254,10 @@ bool falloffAt(const LightShot& shot, const Square* square, float& f) {
 
 /// Adds the light at falloff f to a square; with `contribute` also records the contribution
 /// with the walk origin (ox, oy, oz).
-void addLightAt(PlayerState* state, const LightShot& shot, Square* square, float f, int32_t ox,
-                int32_t oy, int32_t oz, bool contribute) {
-    const uint16_t i = refreshWindowIndex(state, square);
-    LevelBlock& work = state->workingLevels[square->z];
+void addLightAt(const Relight& relight, const LightShot& shot, const Square* square, float f,
+                int32_t ox, int32_t oy, int32_t oz, bool contribute) {
+    const uint16_t i = windowIndexOf(relight.map, square);
+    LevelBlock& work = relight.lighting.workingLevels[square->z];
     const float red = (f * shot.r) * 2.0f;
     const float green = (f * shot.g) * 2.0f;
     const float blue = (f * shot.b) * 2.0f;
@@ -282,9 +273,9 @@ void addLightAt(PlayerState* state, const LightShot& shot, Square* square, float
 /// Lights every square a ray of a small light reaches, each once per application.
 class LightVisitor : public LosVisitor {
 public:
-    explicit LightVisitor(const LightShot& shot) : shot_(shot) {}
+    LightVisitor(const Relight& relight, const LightShot& shot) : relight_(relight), shot_(shot) {}
 
-    void visit(PlayerState* state, int32_t ox, int32_t oy, int32_t oz, Square* square) override {
+    void visit(int32_t ox, int32_t oy, int32_t oz, const Square* square) override {
         const int64_t dx = int64_t(square->x) - ox;
         const int64_t dy = int64_t(square->y) - oy;
         if (dx < -10 || dx > 9 || dy < -10 || dy > 9) return;
@@ -292,49 +283,44 @@ public:
         if (seen != 0) return;
         seen = 1;
         float f;
-        if (falloffAt(shot_, square, f)) addLightAt(state, shot_, square, f, ox, oy, oz, true);
+        if (falloffAt(shot_, square, f)) addLightAt(relight_, shot_, square, f, ox, oy, oz, true);
     }
 
 private:
+    const Relight& relight_;
     const LightShot& shot_;
     uint8_t visited_[4000] = {};
 };
 
-LightShot makeShot(const PlayerState* state, const Light* light, int32_t life, int64_t x0,
-                   int64_t y0, int64_t x1, int64_t y1) {
+LightShot makeShot(const Relight& relight, const Light* light, int32_t life,
+                   const SquareRect& rect) {
     constexpr auto relaxed = std::memory_order_relaxed;
     // Within a full relight every square of the window may receive light; a chunk lit on its
     // own receives only its own, or squares of chunks lit earlier would be lit twice.
-    const SquareRect box = state->inFullRelight ? windowRect(state) : SquareRect{x0, y0, x1, y1};
+    const SquareRect box = relight.fullRelight ? windowRect(relight.map) : rect;
     return {light, light->r.load(relaxed), light->g.load(relaxed), light->b.load(relaxed), life,
             box};
 }
 
 /// The light's own square, when it lies inside the window.
-Square* ownSquare(const PlayerState* state, const Light* light) {
-    const int64_t wx = int64_t(light->x) - state->originX;
-    const int64_t wy = int64_t(light->y) - state->originY;
-    if (wx < 0 || wx >= state->widthSquares || wy < 0 || wy >= state->heightSquares) {
-        return nullptr;
-    }
-    return squareAtWindow(state, int32_t(wx), int32_t(wy), light->z);
+const Square* ownSquare(const ChunkMap& map, const Light* light) {
+    return squareAt(map, light->x, light->y, light->z);
 }
 
-void markLightReach(PlayerState* state, const Light* p) {
+void markLightReach(ChunkMap& map, const Light* p) {
     const int64_t radius = p->radius;
-    markChunksDirty(state, p->x - radius, p->y - radius, p->x + radius, p->y + radius);
+    markChunksDirty(map, p->x - radius, p->y - radius, p->x + radius, p->y + radius);
 }
 
 }  // namespace
 
-void applyLight(PlayerState* state, const Light* p, int64_t x0, int64_t y0, int64_t x1,
-                int64_t y1) {
+void applyLight(const Relight& relight, const Light* p, const SquareRect& rect) {
     if (p->radius > 10) {
-        applyLargeLight(state, p, x0, y0, x1, y1);
+        applyLargeLight(relight, p, rect);
         return;
     }
     const int32_t life = p->life.load(std::memory_order_relaxed);
-    if (!lightShines(state, p, life)) return;
+    if (!lightShines(relight.lighting, p, life)) return;
     // A level difference e counts 2e^2 in the distance, so a light of radius 10 or less more
     // than 7 levels away from every level that can hold squares lights nothing: its walks are
     // skipped (they would visit nothing it could light). Everything else is walked as is.
@@ -342,102 +328,104 @@ void applyLight(PlayerState* state, const Light* p, int64_t x0, int64_t y0, int6
         const int64_t radius = p->radius;
         // Targets are world coordinates: none lies beyond the 32-bit range.
         const int64_t lo = INT32_MIN, hi = int64_t(INT32_MAX) + 1;
-        const int64_t xa = maxOf64(maxOf64(p->x - radius, x0), lo);
-        const int64_t xb = minOf64(minOf64(p->x + radius, x1), hi);
-        const int64_t ya = maxOf64(maxOf64(p->y - radius, y0), lo);
-        const int64_t yb = minOf64(minOf64(p->y + radius, y1), hi);
-        const LightShot shot = makeShot(state, p, life, x0, y0, x1, y1);
-        LightVisitor visitor(shot);
-        if (Square* own = ownSquare(state, p)) visitor.visit(state, p->x, p->y, p->z, own);
+        const int64_t xa = maxOf64(maxOf64(p->x - radius, rect.x0), lo);
+        const int64_t xb = minOf64(minOf64(p->x + radius, rect.x1), hi);
+        const int64_t ya = maxOf64(maxOf64(p->y - radius, rect.y0), lo);
+        const int64_t yb = minOf64(minOf64(p->y + radius, rect.y1), hi);
+        const LightShot shot = makeShot(relight, p, life, rect);
+        const ChunkMap& map = relight.map;
+        LightVisitor visitor(relight, shot);
+        if (const Square* own = ownSquare(map, p)) visitor.visit(p->x, p->y, p->z, own);
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
                 for (int32_t z = 0; z <= p->z; ++z) {
-                    walkLine(state, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
+                    walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
                              MAX_WINDOW_GAP, visitor);
                 }
             }
         }
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
-                for (int32_t z = state->levelCount; z >= p->z + 1; --z) {
-                    walkLine(state, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
+                for (int32_t z = relight.lighting.levelCount; z >= p->z + 1; --z) {
+                    walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
                              MAX_WINDOW_GAP, visitor);
                 }
             }
         }
     }
-    markLightReach(state, p);
+    markLightReach(relight.map, p);
 }
 
-void applyLargeLight(PlayerState* state, const Light* p, int64_t x0, int64_t y0, int64_t x1,
-                     int64_t y1) {
+void applyLargeLight(const Relight& relight, const Light* p, const SquareRect& rect) {
     const int32_t life = p->life.load(std::memory_order_relaxed);
-    if (!lightShines(state, p, life)) return;
-    if (nearWindow(state, p)) {
+    if (!lightShines(relight.lighting, p, life)) return;
+    const ChunkMap& map = relight.map;
+    if (nearWindow(map, p)) {
         const int64_t radius = p->radius;
-        const SquareRect window = windowRect(state);
-        const int64_t xa = maxOf64(maxOf64(p->x - radius, x0), window.x0);
-        const int64_t xb = minOf64(minOf64(p->x + radius, x1), window.x1);
-        const int64_t ya = maxOf64(maxOf64(p->y - radius, y0), window.y0);
-        const int64_t yb = minOf64(minOf64(p->y + radius, y1), window.y1);
-        const LightShot shot = makeShot(state, p, life, x0, y0, x1, y1);
-        const Square* own = ownSquare(state, p);
+        const SquareRect window = windowRect(map);
+        const int64_t xa = maxOf64(maxOf64(p->x - radius, rect.x0), window.x0);
+        const int64_t xb = minOf64(minOf64(p->x + radius, rect.x1), window.x1);
+        const int64_t ya = maxOf64(maxOf64(p->y - radius, rect.y0), window.y0);
+        const int64_t yb = minOf64(minOf64(p->y + radius, rect.y1), window.y1);
+        const LightShot shot = makeShot(relight, p, life, rect);
+        const Square* own = ownSquare(map, p);
         LosVisitor plain;
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
-                for (int32_t z = 0; z < state->levelCount && z < LEVELS; ++z) {
-                    Square* square = squareAt(state, int32_t(x), int32_t(y), z);
+                for (int32_t z = 0; z < relight.lighting.levelCount && z < LEVELS; ++z) {
+                    const Square* square = squareAt(map, int32_t(x), int32_t(y), z);
                     float f;
                     // A square the light cannot reach is not walked to: the walk has no other
                     // effect than deciding whether it is lit.
                     if (square == nullptr || !falloffAt(shot, square, f)) continue;
-                    if (square != own && walkLine(state, p->x, p->y, p->z, int32_t(x), int32_t(y),
+                    if (square != own && walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y),
                                                   z, false, MAX_WINDOW_GAP, plain) == Blocked) {
                         continue;
                     }
-                    addLightAt(state, shot, square, f, p->x, p->y, p->z, false);
+                    addLightAt(relight, shot, square, f, p->x, p->y, p->z, false);
                 }
             }
         }
     }
-    markLightReach(state, p);
+    markLightReach(relight.map, p);
 }
 
 // ---- Chunk preparation --------------------------------------------------------------------
 
-void prepareChunk(PlayerState* state, Chunk* chunk, int32_t cx, int32_t cy) {
-    const int32_t w = state->widthSquares;
-    for (int32_t z = 0; z <= chunk->maxLevel && z < LEVELS; ++z) {
-        LevelBlock& work = state->workingLevels[z];
+void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
+                  Chunk& chunk, int32_t cx, int32_t cy) {
+    for (int32_t z = 0; z <= chunk.maxLevel && z < LEVELS; ++z) {
+        LevelBlock& work = lighting.workingLevels[z];
         for (int32_t lx = 0; lx < CHUNK_SIZE; ++lx) {
             for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
-                Square* square = squareOf(chunk, lx, ly, z);
-                if (square == nullptr) continue;
-                const int32_t i = (cy * CHUNK_SIZE + ly) * w + (cx * CHUNK_SIZE + lx);
-                square->windowIndex = static_cast<uint16_t>(i);
+                if (squareOf(chunk, lx, ly, z) == nullptr) continue;
+                const size_t i = windowIndex(int64_t(cx) * CHUNK_SIZE + lx,
+                                             int64_t(cy) * CHUNK_SIZE + ly, map.widthSquares);
                 work.rawR[i] = work.rawG[i] = work.rawB[i] = 0;
                 work.lightList[i].count = 0;
-                work.roomLit[i] = uint8_t(work.roomLit[i] & ~1u);
+                work.roomLit[i] = uint8_t(work.roomLit[i] & ~ROOM_LIT);
             }
         }
     }
     // What the chunk receives here must be cleared by the next full relight.
-    chunk->needsRelight = 1;
+    chunk.needsRelight = 1;
 
-    const int64_t x0 = int64_t(chunk->chunkX) * CHUNK_SIZE;
-    const int64_t y0 = int64_t(chunk->chunkY) * CHUNK_SIZE;
-    const int64_t x1 = x0 + CHUNK_SIZE, y1 = y0 + CHUNK_SIZE;
-    for (const Light* light : state->stateLights) {
+    const int64_t x0 = int64_t(chunk.chunkX) * CHUNK_SIZE;
+    const int64_t y0 = int64_t(chunk.chunkY) * CHUNK_SIZE;
+    const SquareRect box{x0, y0, x0 + CHUNK_SIZE, y0 + CHUNK_SIZE};
+    const Relight relight{lighting, map, frame, false};
+    for (const Light* light : lighting.stateLights) {
         const int64_t r = light->radius;
-        if (light->x + r > x0 && light->x - r <= x1 && light->y + r > y0 && light->y - r <= y1) {
-            applyLight(state, light, x0, y0, x1, y1);
+        if (light->x + r > box.x0 && light->x - r <= box.x1 && light->y + r > box.y0 &&
+            light->y - r <= box.y1) {
+            applyLight(relight, light, box);
         }
     }
-    for (const RoomLight* roomLight : state->stateRoomLights) {
-        markRoomLit(roomLight, state, x0, y0, x1, y1);
+    for (const RoomLight* roomLight : lighting.stateRoomLights) {
+        markRoomLit(relight, roomLight, box);
     }
-    for (const RoomLight* roomLight : state->stateRoomLights) {
-        applyRoomLight(roomLight, state, x0, y0, x1, y1);
+    for (const RoomLight* roomLight : lighting.stateRoomLights) {
+        applyRoomLight(relight, roomLight, box);
     }
 }
 

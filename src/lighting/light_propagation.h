@@ -6,35 +6,47 @@
 
 #include <cstdint>
 
+#include "world/window_index.h"
+
 namespace lumetra {
 
 struct Chunk;
+struct ChunkMap;
+struct FrameInputs;
 struct Light;
-struct PlayerState;
+struct LightingState;
 struct RoomLight;
+
+/// One application of light in progress: the player's lighting state and window, the frame
+/// inputs, and what is being lit. In a full relight every square of the window may receive
+/// light and every light marks the chunks it reached for the next relight; when the replay
+/// prepares one chunk only squares inside the chunk's box receive light (squares of chunks
+/// prepared earlier in the same replay would otherwise be lit twice).
+struct Relight {
+    LightingState& lighting;
+    ChunkMap& map;
+    const FrameInputs& frame;
+    bool fullRelight;
+};
 
 /// Clears what the last relight lit (raw colours of the chunks it marked; roomLit of the whole
 /// window) and applies every room light and light again.
-void fullRelight(PlayerState* state);
+void fullRelight(LightingState& lighting, ChunkMap& map, const FrameInputs& frame);
 /// Zeroes raw colours and roomLit of the chunk's squares on the levels in use.
-void clearChunkLight(PlayerState* state, Chunk* chunk);
+void clearChunkLight(LightingState& lighting, const ChunkMap& map, const Chunk& chunk);
 /// Sets needsRelight on every chunk under the rectangle (lower bounds rounded down, upper
 /// bounds truncated toward zero: never fewer chunks than the rectangle touches).
-void markChunksDirty(PlayerState* state, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+void markChunksDirty(ChunkMap& map, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 /// Marks the squares of a room light that is on for this player as roomLit.
-void markRoomLit(const RoomLight* roomLight, PlayerState* state, int64_t x0, int64_t y0, int64_t x1,
-                 int64_t y1);
+void markRoomLit(const Relight& relight, const RoomLight* roomLight, const SquareRect& rect);
 /// Lights a room and shines through its openings, within the rectangle.
-void applyRoomLight(const RoomLight* roomLight, PlayerState* state, int64_t x0, int64_t y0,
-                    int64_t x1, int64_t y1);
-/// Lights what a point light reaches, targets limited to the rectangle. Outside a full
-/// relight (a chunk lit on its own) only squares inside the rectangle receive light.
-void applyLight(PlayerState* state, const Light* light, int64_t x0, int64_t y0, int64_t x1,
-                int64_t y1);
+void applyRoomLight(const Relight& relight, const RoomLight* roomLight, const SquareRect& rect);
+/// Lights what a point light reaches, targets limited to the rectangle.
+void applyLight(const Relight& relight, const Light* light, const SquareRect& rect);
 /// The same for a light of radius above 10 (no contributions recorded).
-void applyLargeLight(PlayerState* state, const Light* light, int64_t x0, int64_t y0, int64_t x1,
-                     int64_t y1);
+void applyLargeLight(const Relight& relight, const Light* light, const SquareRect& rect);
 /// The replay's lighting of one chunk that is new or not yet lit (map column cx, row cy).
-void prepareChunk(PlayerState* state, Chunk* chunk, int32_t cx, int32_t cy);
+void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
+                  Chunk& chunk, int32_t cx, int32_t cy);
 
 }  // namespace lumetra

@@ -4,24 +4,24 @@
 
 #include <cstdint>
 
-#include "lighting/window_index.h"
+#include "lighting/light_propagation.h"
+#include "world/window_index.h"
 
 namespace lumetra {
 
-struct PlayerState;
 struct RoomLight;
 
 /// From each square of the strip [xa, xb) x [ya, yb) on the room's level that is in no room,
 /// a ray offset (dx, dy) into the room; lights squares inside `area`.
-void shineIn(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
-             int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
+void shineIn(const Relight& relight, const RoomLight* roomLight, int64_t xa, int64_t xb,
+             int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
 /// From each square of the strip, a ray offset (dx, dy) out of the room, stopping when it
 /// comes back into the room.
-void shineOut(const RoomLight* roomLight, PlayerState* state, int64_t xa, int64_t xb, int64_t ya,
-              int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
+void shineOut(const Relight& relight, const RoomLight* roomLight, int64_t xa, int64_t xb,
+              int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
 /// Ten rays from corner square (x, y) lighting the 5 x 5 block diagonal to corner 0..3
 /// (up-left, up-right, down-right, down-left).
-void shineCorner(const RoomLight* roomLight, PlayerState* state, int64_t x, int64_t y,
+void shineCorner(const Relight& relight, const RoomLight* roomLight, int64_t x, int64_t y,
                  int32_t corner, const SquareRect& area);
 
 }  // namespace lumetra

@@ -4,7 +4,7 @@
 #include "lighting/vertex_light.h"
 
 #include "core/numeric.h"
-#include "state/player_state.h"
+#include "lighting/level_block.h"
 #include "world/square.h"
 
 namespace lumetra {
@@ -23,7 +23,7 @@ uint32_t averageByte(uint32_t sum, int32_t n) {
 
 }  // namespace
 
-void updateVertexLight(PlayerState* state, Square* square) {
+void updateVertexLight(LevelBlock& work, const Square* square) {
     const Square* upLeft = openNeighbour(square, NUpLeft, stepBit(-1, -1, 0));
     const Square* up = openNeighbour(square, NUp, stepBit(0, -1, 0));
     const Square* upRight = openNeighbour(square, NUpRight, stepBit(1, -1, 0));
@@ -32,23 +32,22 @@ void updateVertexLight(PlayerState* state, Square* square) {
     const Square* downLeft = openNeighbour(square, NDownLeft, stepBit(-1, 1, 0));
     const Square* down = openNeighbour(square, NDown, stepBit(0, 1, 0));
     const Square* downRight = openNeighbour(square, NDownRight, stepBit(1, 1, 0));
-    cornerColour(state, upLeft, up, left, square, 0);
-    cornerColour(state, up, upRight, right, square, 1);
-    cornerColour(state, downRight, down, right, square, 2);
-    cornerColour(state, downLeft, down, left, square, 3);
+    cornerColour(work, upLeft, up, left, square, 0);
+    cornerColour(work, up, upRight, right, square, 1);
+    cornerColour(work, downRight, down, right, square, 2);
+    cornerColour(work, downLeft, down, left, square, 3);
 }
 
-void cornerColour(PlayerState* state, const Square* a, const Square* b, const Square* c,
+void cornerColour(LevelBlock& work, const Square* a, const Square* b, const Square* c,
                   const Square* square, int32_t k) {
-    const LevelBlock& work = state->workingLevels[square->z];
     uint32_t red = 0, green = 0, blue = 0;
     int32_t n = 0;
     for (const Square* other : {a, b, c, square}) {
         if (other == nullptr || other->roomId != square->roomId) continue;
-        const LevelBlock& level = state->workingLevels[other->z];
-        red += level.lightR[other->windowIndex];
-        green += level.lightG[other->windowIndex];
-        blue += level.lightB[other->windowIndex];
+        // Neighbours are on the square's level: their colours are in the same block.
+        red += work.lightR[other->windowIndex];
+        green += work.lightG[other->windowIndex];
+        blue += work.lightB[other->windowIndex];
         n += 1;
     }
     const uint32_t colour = averageByte(red, n) | (averageByte(green, n) << 8) |

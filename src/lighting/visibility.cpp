@@ -2,17 +2,15 @@
 // the target darkness follows from what the player sees or remembers, and torches brighten
 // visible squares on the player's level.
 #include "lighting/visibility.h"
-#include "core/result_flags.h"
 
 #include <cmath>
 
-#include "lighting/contributions.h"
-#include "lights/light.h"
-#include "state/context.h"
+#include "core/result_flags.h"
 #include "core/numeric.h"
-#include "state/player_record.h"
-#include "state/player_state.h"
-#include "core/wrap.h"
+#include "lighting/contributions.h"
+#include "lighting/frame_inputs.h"
+#include "lighting/lighting_state.h"
+#include "lights/light.h"
 #include "traversal/line_of_sight.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
@@ -102,10 +100,12 @@ bool applyTorch(const Torch* torch, int32_t id, const Square* square, float cent
 
 }  // namespace
 
-void updateSquareVisibility(Square* square, PlayerState* state, const PlayerRecord* player) {
-    LevelBlock& work = state->workingLevels[square->z];
+void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
+                            const FrameInputs& frame, const Square* square) {
+    const PlayerRecord* player = lighting.player.get();
+    LevelBlock& work = lighting.workingLevels[square->z];
     const uint16_t i = square->windowIndex;
-    const float scalar0 = state->frameScalar0;
+    const float scalar0 = frame.scalar0;
     const float visibleTarget = maxOf(0.75f, minOf(scalar0, 1.0f));
 
     if (player->seeAll && !player->seeAllSuppressed) {
@@ -131,7 +131,7 @@ void updateSquareVisibility(Square* square, PlayerState* state, const PlayerReco
     }
 
     const bool couldSee =
-        lineOfSight(state, square->x, square->y, square->z, truncToInt32(player->x),
+        lineOfSight(map, *lighting.los, square->x, square->y, square->z, truncToInt32(player->x),
                     truncToInt32(player->y), truncToInt32(player->z), false) != Blocked;
     float target;
     if (dot <= player->coneThreshold && couldSee) {
@@ -143,12 +143,12 @@ void updateSquareVisibility(Square* square, PlayerState* state, const PlayerReco
     }
 
     if (canSee) {
-        for (const Torch* torch : state->stateTorches) {
+        for (const Torch* torch : lighting.stateTorches) {
             const int32_t id = torch->id.load(relaxed);
             if (id == 0) continue;
             if (applyTorch(torch, id, square, centreX, centreY, player, target,
                            work.torchList[i])) {
-                state->markedTime = state->updateTime;
+                lighting.markedTime = lighting.updateTime;
             }
         }
     }
@@ -156,16 +156,6 @@ void updateSquareVisibility(Square* square, PlayerState* state, const PlayerReco
     work.flags[i] = uint8_t((work.flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
                             (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
     work.targetDarkMulti[i] = target;
-}
-
-void linkNeighbours(Square* square, const PlayerState* state) {
-    static constexpr int32_t offsets[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1},
-                                              {1, 0},  {1, 1},   {0, 1},  {-1, 1}};
-    for (int slot = 0; slot < 8; ++slot) {
-        square->neighbours[slot] =
-            squareAt(state, wrap32(int64_t(square->x) + offsets[slot][0]),
-                     wrap32(int64_t(square->y) + offsets[slot][1]), square->z);
-    }
 }
 
 }  // namespace lumetra

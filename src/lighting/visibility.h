@@ -3,12 +3,14 @@
 
 namespace lumetra {
 
-struct PlayerRecord;
-struct PlayerState;
+struct ChunkMap;
+struct FrameInputs;
+struct LightingState;
 struct Square;
 
-void updateSquareVisibility(Square* square, PlayerState* state, const PlayerRecord* player);
-/// Stores the square's eight same-level neighbours (none outside the window).
-void linkNeighbours(Square* square, const PlayerState* state);
+/// Decides the square's flags and target darkness in the working block of its level, from the
+/// lighting state's player record, line of sight and torches. The square's windowIndex is set.
+void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
+                            const FrameInputs& frame, const Square* square);
 
 }  // namespace lumetra

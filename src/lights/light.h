@@ -46,6 +46,14 @@ struct RoomLight {
     uint8_t activeInState[PLAYER_SLOTS] = {};
 };
 
+/// The colour of a room light [0..1 per component], and the amounts a room light adds to the
+/// raw colour bytes of its squares (255 times the colour, kept exact).
+struct RoomLightColour {
+    float red, green, blue;
+};
+constexpr RoomLightColour ROOM_LIGHT_COLOUR{0.9f, 0.8f, 0.7f};
+constexpr RoomLightColour ROOM_LIGHT_RAW{229.5f, 204.0f, 178.5f};
+
 /// A directional light carried by a player. Every field the pass reads is a relaxed atomic:
 /// updateTorch may overwrite them while a pass runs.
 struct Torch {
@@ -68,6 +76,24 @@ static_assert(std::atomic<float>::is_always_lock_free, "atomic float must be loc
 static_assert(std::atomic<int32_t>::is_always_lock_free, "atomic int32 must be lock-free");
 static_assert(std::atomic<uint8_t>::is_always_lock_free, "atomic byte must be lock-free");
 static_assert(std::atomic<bool>::is_always_lock_free, "atomic bool must be lock-free");
+
+/// Whether any player state holds the light. The acquire loads pair with the lighting
+/// thread's release when it lets go, so reusing the record comes after its last read there.
+inline bool heldByAnyState(const Light& light) {
+    for (const auto& held : light.inState) {
+        if (held.load(std::memory_order_acquire) != 0) return true;
+    }
+    return false;
+}
+
+/// Whether any player state holds the room light or torch (bytes the main thread alone uses).
+template <class Record>
+bool heldByAnyState(const Record& record) {
+    for (uint8_t held : record.inState) {
+        if (held != 0) return true;
+    }
+    return false;
+}
 
 inline float loadRelaxed(const std::atomic<float>& v) { return v.load(std::memory_order_relaxed); }
 inline int32_t loadRelaxed(const std::atomic<int32_t>& v) {

@@ -1,6 +1,6 @@
 #include "lights/light_registry.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace lumetra {
 
@@ -8,79 +8,74 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-/// Whether any player state still holds the light. Acquire pairs with the lighting thread's
-/// release when it lets go, so reusing the record comes after its last read there.
-bool heldByAnyState(const Light* light) {
-    for (const auto& held : light->inState) {
-        if (held.load(std::memory_order_acquire) != 0) return true;
-    }
-    return false;
+/// Adds a light or room light: a record from the spare pool (last released first) or a new
+/// all-zero one, filled by `write`, appended to `list` and entered under `id`.
+template <class Record, class Write>
+Record* addRecord(std::vector<std::unique_ptr<Record>>& list, RecyclePool<Record>& spare,
+                  std::map<int32_t, Record*>& byId, int32_t id, Write write) {
+    reserveOneMore(list);
+    std::unique_ptr<Record> record = takeOrCreate(spare);
+    write(*record);
+    Record* added = record.get();
+    list.push_back(std::move(record));
+    byId[id] = added;  // an existing entry (a temporary light's id) now points here
+    return added;
 }
 
-bool heldByAnyState(const RoomLight* roomLight) {
-    for (uint8_t held : roomLight->inState) {
-        if (held != 0) return true;
-    }
-    return false;
+/// Removes a light or room light: its id entry goes, and the record moves to the retired list
+/// while a player state still holds it, else to the spare pool.
+template <class Record>
+void removeRecord(std::vector<std::unique_ptr<Record>>& list,
+                  std::vector<std::unique_ptr<Record>>& retired, RecyclePool<Record>& spare,
+                  std::map<int32_t, Record*>& byId, Record* record) {
+    // Room first: a record that left `list` but reached neither list would stay in the states
+    // that hold it for good.
+    reserveOneMore(retired);
+    reserveOneMore(spare);
+    byId.erase(record->id);
+    std::unique_ptr<Record> owned = takeOut(list, record);
+    (heldByAnyState(*owned) ? retired : spare).push_back(std::move(owned));
 }
 
-/// A light record from the spare pool (last released first), or a new all-zero record.
-Light* takeLight(LightRegistry& reg) {
-    reserveOneMore(reg.lights);
-    if (reg.spareLights.empty()) return new Light();
-    Light* light = reg.spareLights.back();
-    reg.spareLights.pop_back();
-    return light;
-}
-
-void writeLight(Light* light, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius,
+void writeLight(Light& light, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius,
                 float r, float g, float b, bool active, int32_t life) {
-    light->id = id;
-    light->x = x;
-    light->y = y;
-    light->z = z;
-    light->radius = radius;
-    light->r.store(r, relaxed);
-    light->g.store(g, relaxed);
-    light->b.store(b, relaxed);
-    light->active = active;
-    light->life.store(life, relaxed);
-    light->startLife = life;
-    for (auto& held : light->inState) held.store(0, relaxed);
+    light.id = id;
+    light.x = x;
+    light.y = y;
+    light.z = z;
+    light.radius = radius;
+    light.r.store(r, relaxed);
+    light.g.store(g, relaxed);
+    light.b.store(b, relaxed);
+    light.active = active;
+    light.life.store(life, relaxed);
+    light.startLife = life;
+    for (auto& held : light.inState) held.store(0, relaxed);
+}
+
+template <class Record>
+Record* findById(std::map<int32_t, Record*>& byId, int32_t id) {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
 }
 
 }  // namespace
 
-Light* findLight(LightRegistry& reg, int32_t id) {
-    auto it = reg.lightsById.find(id);
-    return it == reg.lightsById.end() ? nullptr : it->second;
-}
+Light* findLight(LightRegistry& reg, int32_t id) { return findById(reg.lightsById, id); }
 
 RoomLight* findRoomLight(LightRegistry& reg, int32_t id) {
-    auto it = reg.roomLightsById.find(id);
-    return it == reg.roomLightsById.end() ? nullptr : it->second;
+    return findById(reg.roomLightsById, id);
 }
 
 void addLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius,
               float r, float g, float b, bool active) {
-    Light* light = takeLight(reg);
-    writeLight(light, id, x, y, z, radius, r, g, b, active, -1);
-    reg.lights.push_back(light);
-    reg.lightsById[id] = light;
+    addRecord(reg.lights, reg.spareLights, reg.lightsById, id, [&](Light& light) {
+        writeLight(light, id, x, y, z, radius, r, g, b, active, -1);
+    });
 }
 
 void removeLight(LightRegistry& reg, Light* light) {
-    // Room first: a record that left `lights` but reached neither list would stay in the
-    // states that hold it for good.
-    reserveOneMore(reg.retiredLights);
-    reserveOneMore(reg.spareLights);
-    reg.lightsById.erase(light->id);
-    eraseAll(reg.lights, light);
-    if (heldByAnyState(light)) {
-        reg.retiredLights.push_back(light);
-    } else {
-        reg.spareLights.push_back(light);
-    }
+    removeRecord(reg.lights, reg.retiredLights, reg.spareLights, reg.lightsById, light);
 }
 
 void setLightActive(Light* light, bool active) { light->active = active; }
@@ -93,38 +88,24 @@ void setLightColor(Light* light, float r, float g, float b) {
 
 void addRoomLight(LightRegistry& reg, int32_t id, int32_t buildingId, int32_t roomId, int32_t x,
                   int32_t y, int32_t z, int32_t width, int32_t height, bool active) {
-    reserveOneMore(reg.roomLights);
-    RoomLight* roomLight;
-    if (reg.spareRoomLights.empty()) {
-        roomLight = new RoomLight();
-    } else {
-        roomLight = reg.spareRoomLights.back();
-        reg.spareRoomLights.pop_back();
-    }
-    roomLight->id = id;
-    roomLight->buildingId = buildingId;
-    roomLight->roomId = roomId;
-    roomLight->x = x;
-    roomLight->y = y;
-    roomLight->z = z;
-    roomLight->width = width;
-    roomLight->height = height;
-    roomLight->active = active;
-    for (uint8_t& held : roomLight->inState) held = 0;
-    reg.roomLights.push_back(roomLight);
-    reg.roomLightsById[id] = roomLight;
+    addRecord(reg.roomLights, reg.spareRoomLights, reg.roomLightsById, id,
+              [&](RoomLight& roomLight) {
+                  roomLight.id = id;
+                  roomLight.buildingId = buildingId;
+                  roomLight.roomId = roomId;
+                  roomLight.x = x;
+                  roomLight.y = y;
+                  roomLight.z = z;
+                  roomLight.width = width;
+                  roomLight.height = height;
+                  roomLight.active = active;
+                  for (uint8_t& held : roomLight.inState) held = 0;
+              });
 }
 
 void removeRoomLight(LightRegistry& reg, RoomLight* roomLight) {
-    reserveOneMore(reg.retiredRoomLights);
-    reserveOneMore(reg.spareRoomLights);
-    reg.roomLightsById.erase(roomLight->id);
-    eraseAll(reg.roomLights, roomLight);
-    if (heldByAnyState(roomLight)) {
-        reg.retiredRoomLights.push_back(roomLight);
-    } else {
-        reg.spareRoomLights.push_back(roomLight);
-    }
+    removeRecord(reg.roomLights, reg.retiredRoomLights, reg.spareRoomLights, reg.roomLightsById,
+                 roomLight);
 }
 
 void setRoomLightActive(RoomLight* roomLight, bool active) { roomLight->active = active; }
@@ -133,17 +114,17 @@ void updateTorch(LightRegistry& reg, int32_t id, float x, float y, float z, floa
                  float dirY, float range, float strength, bool cone, float coneDot,
                  int32_t focus) {
     Torch* torch = nullptr;
-    for (Torch* candidate : reg.torches) {
+    for (const auto& candidate : reg.torches) {
         if (candidate->id.load(relaxed) == id) {
-            torch = candidate;
+            torch = candidate.get();
             break;
         }
     }
     if (torch == nullptr) {
         reserveOneMore(reg.torches);
-        torch = new Torch();
+        reg.torches.push_back(std::make_unique<Torch>());
+        torch = reg.torches.back().get();
         torch->id.store(id, relaxed);
-        reg.torches.push_back(torch);
     }
     torch->x.store(x, relaxed);
     torch->y.store(y, relaxed);
@@ -158,7 +139,7 @@ void updateTorch(LightRegistry& reg, int32_t id, float x, float y, float z, floa
 }
 
 void removeTorch(LightRegistry& reg, int32_t id) {
-    for (Torch* torch : reg.torches) {
+    for (const auto& torch : reg.torches) {
         if (torch->id.load(relaxed) == id) {
             torch->id.store(0, relaxed);
             return;
@@ -168,46 +149,38 @@ void removeTorch(LightRegistry& reg, int32_t id) {
 
 void addTempLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z,
                   int32_t radius, float r, float g, float b, int32_t life) {
-    Light* light = takeLight(reg);
-    writeLight(light, id, x, y, z, radius, r, g, b, true, life);
-    reg.lights.push_back(light);
-    reg.lightsById[id] = light;  // an existing entry now points to the new record
+    addRecord(reg.lights, reg.spareLights, reg.lightsById, id, [&](Light& light) {
+        writeLight(light, id, x, y, z, radius, r, g, b, true, life);
+    });
 }
 
 void forgetPlayerIndex(LightRegistry& reg, int32_t playerIndex) {
     for (auto* list : {&reg.lights, &reg.retiredLights}) {
-        for (Light* light : *list) {
+        for (const auto& light : *list) {
             light->inState[playerIndex].store(0, std::memory_order_release);
             light->activeInState[playerIndex] = 0;
         }
     }
     for (auto* list : {&reg.roomLights, &reg.retiredRoomLights}) {
-        for (RoomLight* roomLight : *list) {
+        for (const auto& roomLight : *list) {
             roomLight->inState[playerIndex] = 0;
             roomLight->activeInState[playerIndex] = 0;
         }
     }
-    for (Torch* torch : reg.torches) torch->inState[playerIndex] = 0;
+    for (const auto& torch : reg.torches) torch->inState[playerIndex] = 0;
 }
 
 void clearRegistry(LightRegistry& reg) {
-    for (Light* light : reg.lights) delete light;
     reg.lights.clear();
-    for (Light* light : reg.spareLights) delete light;
     reg.spareLights.clear();
     reg.spareLights.shrink_to_fit();
-    for (Light* light : reg.retiredLights) delete light;
     reg.retiredLights.clear();
     reg.lightsById.clear();
-    for (RoomLight* roomLight : reg.roomLights) delete roomLight;
     reg.roomLights.clear();
-    for (RoomLight* roomLight : reg.spareRoomLights) delete roomLight;
     reg.spareRoomLights.clear();
     reg.spareRoomLights.shrink_to_fit();
-    for (RoomLight* roomLight : reg.retiredRoomLights) delete roomLight;
     reg.retiredRoomLights.clear();
     reg.roomLightsById.clear();
-    for (Torch* torch : reg.torches) delete torch;
     reg.torches.clear();
 }
 

@@ -1,29 +1,31 @@
 // The process-wide light registry: every light, room light and torch, with id lookup and
-// recycling. Records are never freed before destroy; removed records wait in the retired lists
-// until no player state holds them, then go to the spare pools.
+// recycling. Records are never freed before destroy (torches excepted, once no state holds
+// them): removed records wait in the retired lists until no player state holds them, then go
+// to the spare pools. The lists own their records.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
-#include "lights/light.h"
 #include "core/recycle_pool.h"
+#include "lights/light.h"
 
 namespace lumetra {
 
 /// Members are constructed in this order and destroyed in reverse; the lists keep the order of
 /// addition, the spare pools are stacks (last released, first reused).
 struct LightRegistry {
-    std::vector<Light*> lights;
-    std::vector<Light*> retiredLights;
+    std::vector<std::unique_ptr<Light>> lights;
+    std::vector<std::unique_ptr<Light>> retiredLights;
     std::map<int32_t, Light*> lightsById;
-    std::vector<Light*> spareLights;
-    std::vector<RoomLight*> roomLights;
-    std::vector<RoomLight*> retiredRoomLights;
+    RecyclePool<Light> spareLights;
+    std::vector<std::unique_ptr<RoomLight>> roomLights;
+    std::vector<std::unique_ptr<RoomLight>> retiredRoomLights;
     std::map<int32_t, RoomLight*> roomLightsById;
-    std::vector<RoomLight*> spareRoomLights;
-    std::vector<Torch*> torches;
+    RecyclePool<RoomLight> spareRoomLights;
+    std::vector<std::unique_ptr<Torch>> torches;
 };
 
 // Registry methods. The boundary checks ids first (findLight / findRoomLight).

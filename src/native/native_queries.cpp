@@ -5,7 +5,7 @@
 #include "native/boundary.h"
 #include "core/result_flags.h"
 #include "state/context.h"
-#include "world/result_queries.h"
+#include "state/result_queries.h"
 
 using namespace lumetra;
 

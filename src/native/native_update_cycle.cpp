@@ -24,12 +24,12 @@ bool validMapSize(jint widthChunks, jint heightChunks) {
            int64_t(widthChunks) * int64_t(heightChunks) <= MAX_WINDOW_CHUNKS;
 }
 
-void scroll(JNIEnv* env, jint playerIndex, int32_t type) {
+void scroll(JNIEnv* env, jint playerIndex, CommandType type) {
     guarded(env, [&] {
         if (!checkPlayerIndex(env, playerIndex)) return;
         PlayerState* state = slotState(playerIndex);
         if (state == nullptr) return;  // an empty slot ignores scrolls
-        recordScroll(state, type);
+        recordScroll(*state, type);
     });
 }
 
@@ -95,22 +95,22 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_destroy(JNIEnv* env, jclass) 
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollLeft(JNIEnv* env, jclass,
                                                                jint playerIndex) {
-    scroll(env, playerIndex, ScrollLeft);
+    scroll(env, playerIndex, CommandType::ScrollLeft);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollRight(JNIEnv* env, jclass,
                                                                 jint playerIndex) {
-    scroll(env, playerIndex, ScrollRight);
+    scroll(env, playerIndex, CommandType::ScrollRight);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollUp(JNIEnv* env, jclass,
                                                              jint playerIndex) {
-    scroll(env, playerIndex, ScrollUp);
+    scroll(env, playerIndex, CommandType::ScrollUp);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollDown(JNIEnv* env, jclass,
                                                                jint playerIndex) {
-    scroll(env, playerIndex, ScrollDown);
+    scroll(env, playerIndex, CommandType::ScrollDown);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_teleport(JNIEnv* env, jclass,
@@ -120,7 +120,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_teleport(JNIEnv* env, jclass,
         if (!checkPlayerIndex(env, playerIndex)) return;
         PlayerState* state = requireState(env, playerIndex);
         if (state == nullptr) return;
-        recordTeleport(state, chunkX, chunkY);
+        recordTeleport(*state, chunkX, chunkY);
     });
 }
 
@@ -131,7 +131,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_playerSet(
     guarded(env, [&] {
         PlayerState* state = context().currentState;
         if (state == nullptr) return throwJava(env, ISE, msg::missingStateBegin);
-        playerSet(state, x, y, z, lookX, lookY, isTrue(seeAll), isTrue(seeAllSuppressed),
+        playerSet(*state, x, y, z, lookX, lookY, isTrue(seeAll), isTrue(seeAllSuppressed),
                   isTrue(spareFlag), isTrue(slowFade), nearFactor, nearDistance, coneThreshold);
     });
 }

@@ -2,9 +2,9 @@
 #include <varrow_iso_LightingJNI.h>
 
 #include "native/boundary.h"
+#include "state/chunk_recording.h"
 #include "state/context.h"
-#include "world/chunk_updates.h"
-#include "world/square.h"
+#include "state/result_queries.h"
 
 using namespace lumetra;
 
@@ -23,7 +23,7 @@ bool requireSquare(JNIEnv* env) {
     return false;
 }
 
-void addObject(JNIEnv* env, int32_t type, uint16_t flags) {
+void addObject(JNIEnv* env, SquareObjectType type, uint16_t flags) {
     guarded(env, [&] {
         if (!requireSquare(env)) return;
         squareAddObject(type, flags);
@@ -89,13 +89,13 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareSet(JNIEnv* env, jclass
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddCurtain(JNIEnv* env, jclass,
                                                                      jint edges, jboolean open) {
-    addObject(env, Curtain, curtainFlags(edges, isTrue(open)));
+    addObject(env, SquareObjectType::Curtain, curtainFlags(edges, isTrue(open)));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddDoor(JNIEnv* env, jclass,
                                                                   jboolean upEdge, jboolean open,
                                                                   jboolean seeThrough) {
-    addObject(env, Door, doorFlags(isTrue(upEdge), isTrue(open), isTrue(seeThrough)));
+    addObject(env, SquareObjectType::Door, doorFlags(isTrue(upEdge), isTrue(open), isTrue(seeThrough)));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddThumpable(JNIEnv* env, jclass,
@@ -103,7 +103,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddThumpable(JNIEnv* en
                                                                        jboolean open,
                                                                        jboolean blocksSight,
                                                                        jboolean ignored) {
-    addObject(env, Thumpable,
+    addObject(env, SquareObjectType::Thumpable,
               thumpableFlags(isTrue(upEdge), isTrue(open), isTrue(blocksSight), isTrue(ignored)));
 }
 
@@ -111,7 +111,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddWindow(JNIEnv* env, 
                                                                     jboolean upEdge,
                                                                     jboolean open,
                                                                     jboolean blocksSight) {
-    addObject(env, Window, windowFlags(isTrue(upEdge), isTrue(open), isTrue(blocksSight)));
+    addObject(env, SquareObjectType::Window, windowFlags(isTrue(upEdge), isTrue(open), isTrue(blocksSight)));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareEndUpdate(JNIEnv* env, jclass) {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/limits.h"
+#include "lighting/frame_inputs.h"
 #include "lights/light_registry.h"
 
 namespace lumetra {
@@ -15,13 +16,13 @@ struct Square;
 
 struct Context {
     LightRegistry registry;  ///< built first, so its containers come before the slots
-    /// Slot i holds the state of player index i. Stored with release by the main thread,
-    /// loaded with acquire by the lighting thread.
+    /// Slot i holds the state of player index i (owned). Stored with release by the main
+    /// thread, loaded with acquire by the lighting thread.
     std::atomic<PlayerState*> playerStates[PLAYER_SLOTS] = {};
     PlayerState* currentState = nullptr;  ///< open between stateBeginUpdate and stateEndUpdate
     Chunk* currentChunk = nullptr;        ///< open between chunkBeginUpdate and chunkEndUpdate
     Square* currentSquare = nullptr;      ///< open between squareBeginUpdate and squareEndUpdate
-    float frameColor[3] = {0.0f, 0.0f, 0.0f};  ///< lighting thread only
+    FrameColour frameColor;                    ///< lighting thread only
     std::atomic<float> darkMultiRate{0.002f};  ///< per-millisecond fade step (configure)
 };
 

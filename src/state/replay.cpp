@@ -1,122 +1,124 @@
 #include "state/replay.h"
 
 #include <cmath>
+#include <utility>
 
+#include "core/numeric.h"
+#include "lighting/frame_inputs.h"
 #include "lighting/light_propagation.h"
 #include "lights/light.h"
-#include "lights/light_sync.h"
 #include "state/context.h"
-#include "core/numeric.h"
-#include "state/player_record.h"
+#include "state/light_sync.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
-#include "core/wrap.h"
 #include "world/chunk_map.h"
 
 namespace lumetra {
 
 namespace {
 
-void replayEndFrame(PlayerState* state, const UpdateCommand* command) {
-    state->frameScalar0 = command->scalar0;
-    state->frameScalar1 = command->scalar1;
-    state->frameScalar2 = command->scalar2;
-    state->frameScalar3 = command->scalar3;
-    float* frameColor = context().frameColor;
-    frameColor[0] = command->red;
-    frameColor[1] = command->green;
-    frameColor[2] = command->blue;
-    if (!state->losCacheDirty) state->losCacheDirty = command->resetVisibility;
-    if (command->relightScore > 30.0f) state->fullRelightScore = command->relightScore;
-    if (command->topPlayerIndex == state->playerIndex) state->framesElapsed = command->frameCount;
+void replayEndFrame(PlayerState& state, const UpdateCommand& command) {
+    LightingState& lighting = state.lighting;
+    lighting.frameScalar0 = command.scalar0;
+    lighting.frameScalar1 = command.scalar1;
+    lighting.frameScalar2 = command.scalar2;
+    lighting.frameScalar3 = command.scalar3;
+    context().frameColor = {command.red, command.green, command.blue};
+    LosCache& los = *lighting.los;
+    if (!los.dirty) los.dirty = command.resetVisibility;
+    if (command.relightScore > RELIGHT_REQUEST_SCORE) {
+        lighting.fullRelightScore = command.relightScore;
+    }
+    if (command.topPlayerIndex == state.playerIndex) lighting.framesElapsed = command.frameCount;
 }
 
 /// Applies one command; returns false for the LightChanges command, which waits.
-bool replayCommand(PlayerState* state, UpdateCommand* command) {
-    ChunkMap* map = state->chunkMap;
-    switch (command->type) {
-        case ScrollLeft: scrollLeft(map); break;
-        case ScrollRight: scrollRight(map); break;
-        case ScrollUp: scrollUp(map); break;
-        case ScrollDown: scrollDown(map); break;
-        case InstallChunk:
-            placeChunk(map, command->chunk);
-            command->chunk = nullptr;
+bool replayCommand(PlayerState& state, UpdateCommand& command) {
+    ChunkMap& map = state.chunkMap;
+    RecyclePool<Square>& returned = state.returnedSquares;
+    switch (command.type) {
+        case CommandType::ScrollLeft: scrollLeft(map, returned); break;
+        case CommandType::ScrollRight: scrollRight(map, returned); break;
+        case CommandType::ScrollUp: scrollUp(map, returned); break;
+        case CommandType::ScrollDown: scrollDown(map, returned); break;
+        case CommandType::InstallChunk: placeChunk(map, std::move(command.chunk), returned); break;
+        case CommandType::SetPlayer: {
+            std::unique_ptr<PlayerRecord>& player = state.lighting.player;
+            if (player != nullptr) state.returnedPlayers.push_back(std::move(player));
+            player = std::move(command.player);
             break;
-        case SetPlayer:
-            if (state->player != nullptr) state->returnedPlayers.push_back(state->player);
-            state->player = command->player;
-            command->player = nullptr;
-            break;
-        case LightChanges: return false;
-        case Teleport: resetOrigin(map, command->chunkX, command->chunkY); break;
-        case EndFrame: replayEndFrame(state, command); break;
-        default: break;
+        }
+        case CommandType::LightChanges: return false;
+        case CommandType::Teleport: resetOrigin(map, command.chunkX, command.chunkY, returned); break;
+        case CommandType::EndFrame: replayEndFrame(state, command); break;
     }
     return true;
 }
 
-bool liveTemporaryLight(const PlayerState* state) {
-    for (const Light* light : state->stateLights) {
+bool liveTemporaryLight(const LightingState& lighting) {
+    for (const Light* light : lighting.stateLights) {
         if (light->startLife > 0 && loadRelaxed(light->life) > 0) return true;
     }
     return false;
 }
 
 /// The square under the player after the window has settled; none for a NaN position.
-void locatePlayer(PlayerState* state) {
-    PlayerRecord* player = state->player;
-    player->square = nullptr;
-    if (std::isnan(player->x) || std::isnan(player->y) || std::isnan(player->z)) return;
-    const int64_t px = int64_t(truncToInt32(player->x)) - state->originX;
-    const int64_t py = int64_t(truncToInt32(player->y)) - state->originY;
-    const int32_t pz = truncToInt32(player->z);
-    if (px < 0 || px >= state->widthSquares || py < 0 || py >= state->heightSquares) return;
-    player->square = squareAtWindow(state, int32_t(px), int32_t(py), pz);
+void locatePlayer(const ChunkMap& map, PlayerRecord& player) {
+    player.square = nullptr;
+    if (std::isnan(player.x) || std::isnan(player.y) || std::isnan(player.z)) return;
+    player.square =
+        squareAt(map, truncToInt32(player.x), truncToInt32(player.y), truncToInt32(player.z));
 }
 
 }  // namespace
 
-void replayCommands(PlayerState* state) {
-    ChunkMap* map = state->chunkMap;
-    map->dirty = 0;
-    state->framesElapsed = 0;
+void replayCommands(PlayerState& state) {
+    ChunkMap& map = state.chunkMap;
+    LightingState& lighting = state.lighting;
+    map.dirty = 0;
+    lighting.framesElapsed = 0;
 
-    UpdateCommand* lightChanges = nullptr;
-    for (UpdateCommand* command : state->replay) {
-        if (replayCommand(state, command)) {
-            state->returnedCommands.push_back(command);
+    std::unique_ptr<UpdateCommand> lightChanges;
+    for (std::unique_ptr<UpdateCommand>& command : state.replay) {
+        if (replayCommand(state, *command)) {
+            state.returnedCommands.push_back(std::move(command));
         } else {
-            lightChanges = command;
+            lightChanges = std::move(command);
         }
     }
-    state->replay.clear();
+    state.replay.clear();
 
-    state->originX = wrap32(int64_t(map->minChunkX) * CHUNK_SIZE);
-    state->originY = wrap32(int64_t(map->minChunkY) * CHUNK_SIZE);
-    for (LevelBlock& block : state->workingLevels) {
-        block.originX = state->originX;
-        block.originY = state->originY;
+    updateWindowOrigin(map);
+    for (LevelBlock& block : lighting.workingLevels) {
+        block.originX = map.originX;
+        block.originY = map.originY;
     }
-    if (map->dirty) state->losCacheDirty = true;
+    if (map.dirty) lighting.los->dirty = true;
 
-    if (lightChanges != nullptr) applyLightChanges(state, lightChanges);
+    if (lightChanges != nullptr) applyLightChanges(state, std::move(lightChanges));
 
-    state->relightAll = state->lightsAged || liveTemporaryLight(state) ||
-                        state->fullRelightScore > 30.0f;
+    lighting.relightAll = lighting.lightsAged || liveTemporaryLight(lighting) ||
+                          lighting.fullRelightScore > RELIGHT_REQUEST_SCORE;
 
-    for (int32_t cy = 0; cy < map->heightChunks; ++cy) {
-        for (int32_t cx = 0; cx < map->widthChunks; ++cx) {
-            Chunk* chunk = chunkSlotAt(map, cx, cy);
+    const Context& ctx = context();
+    const FrameInputs frame{ctx.frameColor,
+                            lighting.frameScalar0,
+                            lighting.frameScalar1,
+                            lighting.frameScalar2,
+                            lighting.frameScalar3,
+                            ctx.darkMultiRate.load(std::memory_order_relaxed)};
+    for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+            Chunk* chunk = chunkAt(map, cx, cy);
             if (chunk == nullptr) continue;
-            if (!chunk->lit || (chunk->isNew && !state->relightAll)) {
-                prepareChunk(state, chunk, cx, cy);
+            if (!chunk->lit || (chunk->isNew && !lighting.relightAll)) {
+                prepareChunk(lighting, map, frame, *chunk, cx, cy);
             }
             chunk->isNew = 0;
         }
     }
 
-    if (state->player != nullptr) locatePlayer(state);
+    if (lighting.player != nullptr) locatePlayer(map, *lighting.player);
 }
 
 }  // namespace lumetra

@@ -7,6 +7,6 @@ struct PlayerState;
 
 /// Applies and empties the state's replay list, decides relightAll, lights chunks that are
 /// new or not yet lit and finds the square under the player.
-void replayCommands(PlayerState* state);
+void replayCommands(PlayerState& state);
 
 }  // namespace lumetra

@@ -1,23 +1,25 @@
 #include "state/update_command.h"
 
-#include "state/player_record.h"
-#include "state/player_state.h"
-#include "core/recycle_pool.h"
-#include "world/chunk.h"
-
 namespace lumetra {
 
-UpdateCommand* takeCommand(PlayerState* state) {
-    UpdateCommand* command = takeFromPool(state->commandPool);
-    return command ? command : new UpdateCommand();
+UpdateCommand* firstOfType(const CommandList& list, CommandType type) {
+    for (const auto& command : list) {
+        if (command->type == type) return command.get();
+    }
+    return nullptr;
 }
 
-void freeCommand(UpdateCommand* command, bool owned) {
-    if (owned) {
-        if (command->type == InstallChunk && command->chunk != nullptr) freeChunk(command->chunk);
-        if (command->type == SetPlayer) delete command->player;
+bool movesWindow(CommandType type) {
+    switch (type) {
+        case CommandType::ScrollLeft:
+        case CommandType::ScrollRight:
+        case CommandType::ScrollUp:
+        case CommandType::ScrollDown:
+        case CommandType::Teleport:
+            return true;
+        default:
+            return false;
     }
-    delete command;
 }
 
 }  // namespace lumetra

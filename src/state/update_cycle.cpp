@@ -5,8 +5,8 @@
 
 #include "lighting/lighting_pass.h"
 #include "lights/light_registry.h"
-#include "lights/light_sync.h"
 #include "state/context.h"
+#include "state/light_sync.h"
 #include "state/player_state.h"
 #include "state/replay.h"
 #include "state/update_command.h"
@@ -21,54 +21,48 @@ PlayerState* ownSlot(int32_t playerIndex) {
     return context().playerStates[playerIndex].load(std::memory_order_relaxed);
 }
 
-bool hasRecorded(const PlayerState* state, int32_t type) {
-    for (const UpdateCommand* command : state->recording) {
-        if (command->type == type) return true;
-    }
-    return false;
-}
-
 /// Allocates, before anything changes, all the storage a hand-over uses: room in the pools for
 /// what comes back, in `recording` (the next `replay`) for a LightChanges command, a record to
 /// make it from, and room in every list the light synchronisation grows. After this handOver
 /// allocates nothing, so running out of memory fails the call with the state as it was instead
 /// of leaving a hand-over half done (lists swapped, results still marked ready).
-void reserveHandOver(PlayerState* state) {
-    reserveMore(state->commandPool, state->returnedCommands.size() + 1);
-    reserveMore(state->squarePool, state->returnedSquares.size());
-    reserveMore(state->playerPool, state->returnedPlayers.size());
-    reserveOneMore(state->recording);
-    if (state->commandPool.empty() && state->returnedCommands.empty()) {
-        state->commandPool.push_back(new UpdateCommand());  // room reserved above
+void reserveHandOver(PlayerState& state) {
+    reserveMore(state.commandPool, state.returnedCommands.size() + 1);
+    reserveMore(state.squarePool, state.returnedSquares.size());
+    reserveMore(state.playerPool, state.returnedPlayers.size());
+    reserveOneMore(state.recording);
+    if (state.commandPool.empty() && state.returnedCommands.empty()) {
+        state.commandPool.push_back(std::make_unique<UpdateCommand>());  // room reserved above
     }
-    // takeCommand pops the last record of commandPool once returnedCommands is appended to it.
-    UpdateCommand* spare = state->returnedCommands.empty() ? state->commandPool.back()
-                                                           : state->returnedCommands.back();
-    reserveSynchronisation(context().registry, state, state->recording, spare);
+    // A new command is the last record of commandPool once returnedCommands is appended to it.
+    UpdateCommand* spare = state.returnedCommands.empty() ? state.commandPool.back().get()
+                                                          : state.returnedCommands.back().get();
+    reserveSynchronisation(context().registry, state, spare);
 }
 
 /// Results of a finished pass go to the main thread; the new commands go to the lighting
 /// thread. Every write here happens before the release store of resultsReady. Nothing here
 /// allocates: reserveHandOver has made room for all of it.
-void handOver(PlayerState* state) {
-    std::swap(state->recording, state->replay);
-    appendAll(state->commandPool, state->returnedCommands);
-    appendAll(state->squarePool, state->returnedSquares);
-    appendAll(state->playerPool, state->returnedPlayers);
+void handOver(PlayerState& state) {
+    std::swap(state.recording, state.replay);
+    appendAll(state.commandPool, state.returnedCommands);
+    appendAll(state.squarePool, state.returnedSquares);
+    appendAll(state.playerPool, state.returnedPlayers);
     synchroniseLights(context().registry, state);
-    for (int32_t z = 0; z < state->levelCount && z < 8; ++z) {
-        swapLevelBlocks(state->publishedLevels[z], state->workingLevels[z]);
+    LightingState& lighting = state.lighting;
+    for (int32_t z = 0; z < lighting.levelCount && z < LEVELS; ++z) {
+        swapLevelBlocks(lighting.publishedLevels[z], lighting.workingLevels[z]);
     }
-    ChunkMap* map = state->chunkMap;
-    for (int32_t cy = 0; cy < map->heightChunks; ++cy) {
-        for (int32_t cx = 0; cx < map->widthChunks; ++cx) {
-            const Chunk* chunk = chunkSlotAt(map, cx, cy);
-            map->chunkLit[size_t(cy) * size_t(map->widthChunks) + size_t(cx)] =
+    ChunkMap& map = state.chunkMap;
+    for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+            const Chunk* chunk = chunkAt(map, cx, cy);
+            map.chunkLit[size_t(cy) * size_t(map.widthChunks) + size_t(cx)] =
                 chunk != nullptr ? chunk->lit : 0;
         }
     }
-    state->updateCounter = state->updateCounter == INT32_MAX ? 0 : state->updateCounter + 1;
-    state->resultsReady.store(false, std::memory_order_release);
+    state.updateCounter = state.updateCounter == INT32_MAX ? 0 : state.updateCounter + 1;
+    state.resultsReady.store(false, std::memory_order_release);
 }
 
 }  // namespace
@@ -78,11 +72,11 @@ void stateBeginUpdate(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
     Context& ctx = context();
     PlayerState* state = ownSlot(playerIndex);
     if (state == nullptr) {
-        state = createState(playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
+        state = createState(playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks).release();
         ctx.playerStates[playerIndex].store(state, std::memory_order_release);
-    } else if (state->chunkMap->widthChunks != widthChunks ||
-               state->chunkMap->heightChunks != heightChunks) {
-        recreateState(state, playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
+    } else if (state->chunkMap.widthChunks != widthChunks ||
+               state->chunkMap.heightChunks != heightChunks) {
+        recreateState(*state, playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
         // The new state must receive every light again at its first synchronisation.
         forgetPlayerIndex(ctx.registry, playerIndex);
     }
@@ -92,32 +86,26 @@ void stateBeginUpdate(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
 void stateEndFrame(float red, float green, float blue, float scalar0, float scalar1,
                    float scalar2, float scalar3, bool resetVisibility, float relightScore) {
     PlayerState* state = context().currentState;
-    UpdateCommand* frame = nullptr;
-    for (UpdateCommand* command : state->recording) {
-        if (command->type == EndFrame) {
-            frame = command;
-            break;
-        }
-    }
+    UpdateCommand* frame = firstOfType(state->recording, CommandType::EndFrame);
     if (frame != nullptr) {
         if (resetVisibility) frame->resetVisibility = true;
         if (relightScore > frame->relightScore) frame->relightScore = relightScore;
         if (frame->frameCount < INT32_MAX) frame->frameCount += 1;
     } else {
         reserveOneMore(state->recording);
-        frame = takeCommand(state);
-        frame->type = EndFrame;
+        state->recording.push_back(takeOrCreate(state->commandPool));
+        frame = state->recording.back().get();
+        frame->type = CommandType::EndFrame;
         frame->resetVisibility = resetVisibility;
         frame->relightScore = relightScore;
         frame->frameCount = 1;
         frame->topPlayerIndex = -1;
-        for (int32_t i = 3; i >= 0; --i) {
+        for (int32_t i = PLAYER_SLOTS - 1; i >= 0; --i) {
             if (ownSlot(i) != nullptr) {
                 frame->topPlayerIndex = i;
                 break;
             }
         }
-        state->recording.push_back(frame);
     }
     frame->red = red;
     frame->green = green;
@@ -134,18 +122,18 @@ void stateEndUpdate() {
     const bool started = state->started.load(std::memory_order_acquire);
     const bool ready = started && state->resultsReady.load(std::memory_order_acquire);
     // The only step that can fail (out of memory) comes first: a failed call changes nothing.
-    if (ready) reserveHandOver(state);
+    if (ready) reserveHandOver(*state);
     // A chunk or square left open would otherwise be written after its command went to the
     // lighting thread.
     ctx.currentSquare = nullptr;
     ctx.currentChunk = nullptr;
     if (!started) {
-        if (hasRecorded(state, SetPlayer)) {
+        if (firstOfType(state->recording, CommandType::SetPlayer) != nullptr) {
             std::swap(state->recording, state->replay);
             state->started.store(true, std::memory_order_release);
         }
     } else if (ready) {
-        handOver(state);
+        handOver(*state);
     }
     ctx.currentState = nullptr;
 }
@@ -157,8 +145,10 @@ void doLightingUpdate(int64_t time) {
         // resultsReady before started: a state re-created while Ready is seen as not started.
         if (state->resultsReady.load(std::memory_order_acquire)) continue;
         if (!state->started.load(std::memory_order_acquire)) continue;
-        replayCommands(state);
-        if (runLightingPass(state, time)) {
+        replayCommands(*state);
+        Context& ctx = context();
+        if (runLightingPass(state->lighting, state->chunkMap, ctx.frameColor,
+                            ctx.darkMultiRate.load(std::memory_order_relaxed), time)) {
             state->resultsReady.store(true, std::memory_order_release);
         }
     }
@@ -182,9 +172,8 @@ void configure(float rate) { context().darkMultiRate.store(rate, std::memory_ord
 void destroyAll() {
     Context& ctx = context();
     for (auto& slot : ctx.playerStates) {
-        PlayerState* state = slot.load(std::memory_order_relaxed);
+        std::unique_ptr<PlayerState> state(slot.load(std::memory_order_relaxed));
         slot.store(nullptr, std::memory_order_release);
-        if (state != nullptr) destroyState(state);
     }
     ctx.currentState = nullptr;
     ctx.currentChunk = nullptr;

@@ -1,10 +1,9 @@
 // The player's line of sight, memoised per viewer square: every square a line passes is
-// recorded in the state's losCache, so that a pass's many lines share their work.
+// recorded in the cache, so that a pass's many lines share their work.
 #include "traversal/line_of_sight.h"
 
 #include <cstring>
 
-#include "state/player_state.h"
 #include "traversal/line_steps.h"
 #include "traversal/step_test.h"
 #include "world/chunk_map.h"
@@ -25,11 +24,11 @@ bool inCache(int64_t dx, int64_t dy, int64_t dz) {
 
 }  // namespace
 
-StepResult lineOfSight(PlayerState* state, int32_t x, int32_t y, int32_t z, int32_t viewerX,
-                       int32_t viewerY, int32_t viewerZ, bool passDoors) {
+StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t y, int32_t z,
+                       int32_t viewerX, int32_t viewerY, int32_t viewerZ, bool passDoors) {
     // A target one level down on a square that links up is seen as on the viewer's level.
     if (int64_t(z) == int64_t(viewerZ) - 1) {
-        const Square* target = squareAt(state, x, y, z);
+        const Square* target = squareAt(map, x, y, z);
         if (target != nullptr && (target->flags & LinksUp)) z = viewerZ;
     }
 
@@ -37,19 +36,19 @@ StepResult lineOfSight(PlayerState* state, int32_t x, int32_t y, int32_t z, int3
     const int64_t dy = int64_t(y) - viewerY;
     const int64_t dz = int64_t(z) - viewerZ;
     if (!inCache(dx, dy, dz)) return Blocked;
-    uint8_t& targetEntry = state->losCache[losIndex(int32_t(dx), int32_t(dy), int32_t(dz))];
+    uint8_t& targetEntry = cache.entries[losIndex(int32_t(dx), int32_t(dy), int32_t(dz))];
     if (targetEntry != 0) return static_cast<StepResult>(targetEntry - 1);
 
-    const Square* prev = squareAt(state, viewerX, viewerY, viewerZ);
+    const Square* prev = squareAt(map, viewerX, viewerY, viewerZ);
     uint8_t seen = LOS_VISIBLE;
     LineSteps line;
     beginLine(line, viewerX, viewerY, viewerZ, x, y, z);
     while (!lineDone(line)) {
         advanceLine(line);
-        const Square* cur = squareAt(state, line.x, line.y, line.z);
+        const Square* cur = squareAt(map, line.x, line.y, line.z);
         if (cur != nullptr && prev != nullptr && seen != LOS_BLOCKED) {
             const StepResult r =
-                stepTest(state, cur, stepOffset(prev->x, cur->x), stepOffset(prev->y, cur->y),
+                stepTest(map, cur, stepOffset(prev->x, cur->x), stepOffset(prev->y, cur->y),
                          int32_t(prev->z) - cur->z, true, passDoors);
             if (r == Blocked) seen = LOS_BLOCKED;
         }
@@ -59,7 +58,7 @@ StepResult lineOfSight(PlayerState* state, int32_t x, int32_t y, int32_t z, int3
         const int64_t oy = int64_t(line.y) - viewerY;
         const int64_t oz = int64_t(line.z) - viewerZ;
         if (inCache(ox, oy, oz)) {
-            uint8_t& entry = state->losCache[losIndex(int32_t(ox), int32_t(oy), int32_t(oz))];
+            uint8_t& entry = cache.entries[losIndex(int32_t(ox), int32_t(oy), int32_t(oz))];
             if (entry == 0) entry = seen;  // the first line to reach a square decides it
         }
         prev = cur;
@@ -69,16 +68,16 @@ StepResult lineOfSight(PlayerState* state, int32_t x, int32_t y, int32_t z, int3
     return seen == LOS_VISIBLE ? Clear : Blocked;
 }
 
-void resetLineOfSightCache(PlayerState* state, int32_t viewerX, int32_t viewerY, int32_t viewerZ) {
-    int32_t* last = state->lastPlayerSquare;
-    if (!state->losCacheDirty && last[0] == viewerX && last[1] == viewerY && last[2] == viewerZ) {
+void resetLineOfSightCache(LosCache& cache, int32_t viewerX, int32_t viewerY, int32_t viewerZ) {
+    int32_t* last = cache.lastPlayerSquare;
+    if (!cache.dirty && last[0] == viewerX && last[1] == viewerY && last[2] == viewerZ) {
         return;
     }
     last[0] = viewerX;
     last[1] = viewerY;
     last[2] = viewerZ;
-    std::memset(state->losCache, 0, sizeof(state->losCache));
-    state->losCacheDirty = false;
+    std::memset(cache.entries, 0, sizeof(cache.entries));
+    cache.dirty = false;
 }
 
 }  // namespace lumetra

@@ -2,7 +2,6 @@
 // from the new square back toward the previous one and reports every square it reaches.
 #include "traversal/line_walk.h"
 
-#include "state/player_state.h"
 #include "traversal/line_steps.h"
 #include "traversal/step_test.h"
 #include "world/chunk_map.h"
@@ -10,17 +9,18 @@
 
 namespace lumetra {
 
-void LosVisitor::visit(PlayerState*, int32_t, int32_t, int32_t, Square*) {}
+void LosVisitor::visit(int32_t, int32_t, int32_t, const Square*) {}
 
-StepResult walkLine(PlayerState* state, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
-                    int32_t z1, bool passDoors, int32_t maxWindowGap, LosVisitor& visitor) {
+StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
+                    int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
+                    LosVisitor& visitor) {
     // A target one level down on a square that links up is walked on the origin's level.
     if (int64_t(z1) == int64_t(z0) - 1) {
-        const Square* target = squareAt(state, x1, y1, z1);
+        const Square* target = squareAt(map, x1, y1, z1);
         if (target != nullptr && (target->flags & LinksUp)) z1 = z0;
     }
 
-    const Square* prev = squareAt(state, x0, y0, z0);
+    const Square* prev = squareAt(map, x0, y0, z0);
     LineSteps line;
     beginLine(line, x0, y0, z0, x1, y1, z1);
 
@@ -28,10 +28,10 @@ StepResult walkLine(PlayerState* state, int32_t x0, int32_t y0, int32_t z0, int3
     int64_t gap = 0;  // steps since the last window crossed (or since the start)
     while (!lineDone(line)) {
         advanceLine(line);
-        Square* cur = squareAt(state, line.x, line.y, line.z);
+        const Square* cur = squareAt(map, line.x, line.y, line.z);
         if (cur != nullptr && prev != nullptr) {
             const StepResult r =
-                stepTest(state, cur, stepOffset(prev->x, cur->x), stepOffset(prev->y, cur->y),
+                stepTest(map, cur, stepOffset(prev->x, cur->x), stepOffset(prev->y, cur->y),
                          int32_t(prev->z) - cur->z, true, passDoors);
             if (r == Blocked) return Blocked;
             // A window outranks an open door seen before it, not a closed one; otherwise the
@@ -46,14 +46,14 @@ StepResult walkLine(PlayerState* state, int32_t x0, int32_t y0, int32_t z0, int3
                 if (gap > maxWindowGap) return Blocked;
                 gap = 0;
             }
-            visitor.visit(state, x0, y0, z0, cur);
+            visitor.visit(x0, y0, z0, cur);
         }
         prev = cur;
         ++gap;
     }
 
     // The target is reported once more, without a test, when it exists.
-    if (Square* target = squareAt(state, x1, y1, z1)) visitor.visit(state, x0, y0, z0, target);
+    if (const Square* target = squareAt(map, x1, y1, z1)) visitor.visit(x0, y0, z0, target);
     return result;
 }
 

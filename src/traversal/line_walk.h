@@ -7,7 +7,7 @@
 
 namespace lumetra {
 
-struct PlayerState;
+struct ChunkMap;
 struct Square;
 
 /// Receives every square a walk reaches. The base visit does nothing: use it plainly when only
@@ -16,16 +16,16 @@ class LosVisitor {
 public:
     virtual ~LosVisitor() = default;
     /// (originX, originY, originZ) is the walk's origin exactly as the caller passed it.
-    virtual void visit(PlayerState* state, int32_t originX, int32_t originY, int32_t originZ,
-                       Square* square);
+    virtual void visit(int32_t originX, int32_t originY, int32_t originZ, const Square* square);
 };
 
 /// The maximum gap between windows every caller passes.
 constexpr int32_t MAX_WINDOW_GAP = 10000;
 
-/// Walks from (x0, y0, z0) to (x1, y1, z1), testing each step from the new square back toward
-/// the previous one and visiting each square reached; the target is visited again at the end.
-StepResult walkLine(PlayerState* state, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
+/// Walks from (x0, y0, z0) to (x1, y1, z1) over the map's window, testing each step from the
+/// new square back toward the previous one and visiting each square reached; the target is
+/// visited again at the end.
+StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
                     int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
                     LosVisitor& visitor);
 

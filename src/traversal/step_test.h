@@ -8,20 +8,27 @@
 
 namespace lumetra {
 
-struct PlayerState;
+struct ChunkMap;
 struct Square;
 struct SquareObject;
 
-/// Whether the step from a to b crosses the edge `object` stands on: 0 no effect, 1 blocks,
-/// 2 passes through (a door or window that does not block).
-int objectCrossing(const SquareObject* object, const Square* a, const Square* b);
+/// What an edge object does to a step that crosses its edge.
+enum class Crossing : uint8_t {
+    None = 0,           ///< the step does not cross the object's edge, or the object lets it by
+    Blocks = 1,         ///< the object stops the step (unless doors may be passed)
+    PassesThrough = 2,  ///< a door or window the step passes through
+};
 
-/// The step from `square` toward its neighbour at (dx, dy, dz).
-StepResult stepTest(const PlayerState* state, const Square* square, int32_t dx, int32_t dy,
+/// Whether the step from a to b crosses the edge `object` stands on, and how.
+Crossing objectCrossing(const SquareObject* object, const Square* a, const Square* b);
+
+/// The step from `square` toward its neighbour at (dx, dy, dz); neighbours are looked up in
+/// the map's window.
+StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy,
                     int32_t dz, bool checkCorners, bool passDoors);
 
 /// A diagonal step tested through its two straight parts.
-StepResult cornerTest(const PlayerState* state, const Square* square, int32_t dx, int32_t dy,
+StepResult cornerTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy,
                       int32_t dz, bool passDoors);
 
 }  // namespace lumetra

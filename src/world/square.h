@@ -1,37 +1,13 @@
-// Square records: one per present square of a chunk, pooled per player state.
+// Square records: one per present square of a chunk, recycled through the state's pools.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "world/square_object.h"
+
 namespace lumetra {
-
-struct Square;
-
-/// The kind of object standing on a square edge.
-enum SquareObjectType : int32_t { Curtain = 0, Door = 1, Thumpable = 2, Window = 3 };
-
-/// Object flag bits. Bit 0x04 means seeThrough for a door, blocksSight for a thumpable or
-/// window, and the left edge for a curtain; curtains also use 0x08/0x10/0x20 as edge bits.
-enum : uint16_t {
-    ObjOpen = 0x01,
-    ObjUpEdge = 0x02,
-    ObjSeeThrough = 0x04,  // doors
-    ObjBlocksSight = 0x04, // thumpables, windows
-    ObjIgnored = 0x08,     // thumpables
-    CurtainLeft = 0x04,
-    CurtainUp = 0x08,
-    CurtainRight = 0x10,
-    CurtainDown = 0x20,
-};
-
-/// A curtain, door, thumpable or window on one edge of a square. Owned by the `objects` list
-/// of its square, or by the state's objectPool while unused.
-struct SquareObject {
-    Square* square = nullptr;  ///< the square it was added to
-    int32_t type = 0;          ///< SquareObjectType
-    uint16_t flags = 0;        ///< bits above; only 0x01..0x20 have an effect
-};
 
 /// Square flag bits (from squareSet); bits 0xE0 are kept as they are.
 enum : uint8_t {
@@ -71,10 +47,7 @@ struct Square {
     uint16_t windowIndex = 0;    ///< index in the state's per-level arrays [16 bits]
     int32_t buildingId = 0;      ///< compared for equality only
     int32_t roomId = 0;          ///< -1: in no room
-    std::vector<SquareObject*> objects;  ///< edge objects, in the order they were added
+    std::vector<std::unique_ptr<SquareObject>> objects;  ///< edge objects, in the order added
 };
-
-/// Frees a square together with its objects.
-void freeSquare(Square* square);
 
 }  // namespace lumetra

@@ -57,10 +57,10 @@ int64_t lightingWork() {
         const PlayerState* state = slotState(i);
         if (state == nullptr) continue;
         int64_t chunks = 0;
-        for (const Chunk* chunk : state->chunkMap->chunks) chunks += chunk != nullptr;
-        for (const UpdateCommand* command : state->replay) chunks += command->type == InstallChunk;
+        for (const auto& chunk : state->chunkMap.chunks) chunks += chunk != nullptr;
+        for (const auto& command : state->replay) chunks += command->type == InstallChunk;
         const int64_t squares = chunks * CHUNK_SLOTS;
-        const int64_t walk = int64_t(state->widthSquares) + state->heightSquares + 1040;
+        const int64_t walk = int64_t(state->chunkMap.widthSquares) + state->chunkMap.heightSquares + 1040;
         // Sight lines of up to 100 squares, small lights, and a walk per square per large light.
         work += squares * (100 + largeLights * walk) + 200000;
     }
@@ -245,9 +245,9 @@ void checkPlayer(Api& api, TestJni& jni, jintArray scratch, int32_t p) {
     check(INT32_MAX, INT32_MAX, 0);
     const PlayerState* state = slotState(p);
     if (state == nullptr) return;
-    const int64_t w = state->widthSquares, h = state->heightSquares;
+    const int64_t w = state->chunkMap.widthSquares, h = state->chunkMap.heightSquares;
     for (int32_t z = -1; z <= 8; ++z) {
-        const LevelBlock& block = state->publishedLevels[z < 0 ? 0 : z > 7 ? 7 : z];
+        const LevelBlock& block = state->lighting.publishedLevels[z < 0 ? 0 : z > 7 ? 7 : z];
         const int64_t x0 = block.originX, y0 = block.originY;
         for (int64_t k = -1; k <= 20; ++k) {
             check(x0 + k, y0 + k, z);
@@ -631,7 +631,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     api.destroy();
     api.configure(0.002f);
     Context& ctx = context();
-    ctx.frameColor[0] = ctx.frameColor[1] = ctx.frameColor[2] = 0.0f;
+    ctx.frameColor.red = ctx.frameColor.green = ctx.frameColor.blue = 0.0f;
 
     jintArray arrays[4] = {jni.newIntArray(0), jni.newIntArray(42), jni.newIntArray(43),
                            jni.newIntArray(64)};

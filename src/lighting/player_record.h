@@ -5,17 +5,15 @@
 
 namespace lumetra {
 
-struct PlayerState;
 struct Square;
 
-/// One record per playerSet command; the state's `player` holds the one in force.
+/// One record per playerSet command; the lighting state's `player` holds the one in force.
 struct PlayerRecord {
-    PlayerState* state = nullptr;  ///< the state the record belongs to
-    Square* square = nullptr;      ///< square under the player, found after every replay
-    float x = 0.0f;                ///< position [squares]
+    const Square* square = nullptr;  ///< square under the player, found after every replay
+    float x = 0.0f;                  ///< position [squares]
     float y = 0.0f;
-    float z = 0.0f;                ///< level; truncated toward zero
-    float lookX = 0.0f;            ///< look direction, any length
+    float z = 0.0f;  ///< level; truncated toward zero
+    float lookX = 0.0f;  ///< look direction, any length
     float lookY = 0.0f;
     bool seeAll = false;            ///< everything counts as seen, unless suppressed
     bool seeAllSuppressed = false;  ///< cancels seeAll

@@ -31,5 +31,7 @@ float publishedLightInfo(const PublishedSquare& where, int32_t channel);
 int32_t publishedVertLight(const PublishedSquare& where, int32_t corner);
 /// Fills the 43-int layout; returns how many leading elements were written.
 int32_t fillSquareLighting(const PublishedSquare& where, int32_t* out);
+/// Whether the chunk was lit when results were last published.
+bool chunkLightingDone(const PlayerState* state, int32_t chunkX, int32_t chunkY);
 
 }  // namespace lumetra

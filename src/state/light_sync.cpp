@@ -1,6 +1,4 @@
-#include "lights/light_sync.h"
-
-#include <algorithm>
+#include "state/light_sync.h"
 
 #include "core/lists.h"
 #include "lights/light_registry.h"
@@ -13,37 +11,26 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-bool noStateHolds(const Light* light) {
-    for (const auto& held : light->inState) {
-        if (held.load(std::memory_order_acquire) != 0) return false;
-    }
-    return true;
+/// An active temporary light whose life has run out.
+bool expired(const Light& light) {
+    return light.startLife > 0 && light.life.load(relaxed) <= 0 && light.active;
 }
 
-template <class T>
-bool noStateHolds(const T* record) {
-    for (uint8_t held : record->inState) {
-        if (held != 0) return false;
-    }
-    return true;
-}
-
-/// Pass 1: queue lights the state does not hold yet, copy the active flags, retire expired
-/// temporary lights.
-void syncLights(LightRegistry& reg, PlayerState* state, int i) {
+/// Queues the lights the state does not hold yet, copies the active flags and retires expired
+/// temporary lights (their id goes only if it still names them: a newer light may carry it).
+void syncLights(LightRegistry& reg, PlayerState& state, int i) {
     for (size_t k = 0; k < reg.lights.size();) {
-        Light* light = reg.lights[k];
+        Light* light = reg.lights[k].get();
         if (light->inState[i].load(relaxed) == 0) {
             queueLightAdd(findOrCreateLightChanges(state), light);
             light->inState[i].store(1, relaxed);
         }
         light->activeInState[i] = light->active ? 1 : 0;
-        if (light->startLife > 0 && light->life.load(relaxed) <= 0 && light->active) {
+        if (expired(*light)) {
             reserveOneMore(reg.retiredLights);
-            // Only the entry that still points here: a newer light may carry the same id.
             auto it = reg.lightsById.find(light->id);
             if (it != reg.lightsById.end() && it->second == light) reg.lightsById.erase(it);
-            reg.retiredLights.push_back(light);
+            reg.retiredLights.push_back(std::move(reg.lights[k]));
             reg.lights.erase(reg.lights.begin() + std::ptrdiff_t(k));
             light->active = false;
             continue;
@@ -52,15 +39,15 @@ void syncLights(LightRegistry& reg, PlayerState* state, int i) {
     }
 }
 
-/// Pass 2: queue the removal of retired lights the state holds; pool those no state holds.
-void syncRetiredLights(LightRegistry& reg, PlayerState* state, int i) {
+/// Queues the removal of retired lights the state holds; pools those no state holds.
+void syncRetiredLights(LightRegistry& reg, PlayerState& state, int i) {
     for (size_t k = 0; k < reg.retiredLights.size();) {
-        Light* light = reg.retiredLights[k];
+        Light* light = reg.retiredLights[k].get();
         if (light->inState[i].load(relaxed) != 0) {
             queueLightRemove(findOrCreateLightChanges(state), light);
         }
-        if (noStateHolds(light)) {
-            reg.spareLights.push_back(light);
+        if (!heldByAnyState(*light)) {
+            reg.spareLights.push_back(std::move(reg.retiredLights[k]));
             reg.retiredLights.erase(reg.retiredLights.begin() + std::ptrdiff_t(k));
             continue;
         }
@@ -68,20 +55,23 @@ void syncRetiredLights(LightRegistry& reg, PlayerState* state, int i) {
     }
 }
 
-void syncRoomLights(LightRegistry& reg, PlayerState* state, int i) {
-    for (RoomLight* roomLight : reg.roomLights) {
+/// Hands room lights the state does not hold yet and copies the active flags; takes retired
+/// room lights out of the state and pools those no state holds.
+void syncRoomLights(LightRegistry& reg, PlayerState& state, int i) {
+    std::vector<RoomLight*>& held = state.lighting.stateRoomLights;
+    for (const auto& roomLight : reg.roomLights) {
         if (roomLight->inState[i] == 0) {
-            state->stateRoomLights.push_back(roomLight);
+            held.push_back(roomLight.get());
             roomLight->inState[i] = 1;
         }
         roomLight->activeInState[i] = roomLight->active ? 1 : 0;
     }
     for (size_t k = 0; k < reg.retiredRoomLights.size();) {
-        RoomLight* roomLight = reg.retiredRoomLights[k];
-        eraseAll(state->stateRoomLights, roomLight);
+        RoomLight* roomLight = reg.retiredRoomLights[k].get();
+        eraseAll(held, roomLight);
         roomLight->inState[i] = 0;
-        if (noStateHolds(roomLight)) {
-            reg.spareRoomLights.push_back(roomLight);
+        if (!heldByAnyState(*roomLight)) {
+            reg.spareRoomLights.push_back(std::move(reg.retiredRoomLights[k]));
             reg.retiredRoomLights.erase(reg.retiredRoomLights.begin() + std::ptrdiff_t(k));
             continue;
         }
@@ -89,22 +79,22 @@ void syncRoomLights(LightRegistry& reg, PlayerState* state, int i) {
     }
 }
 
-/// Pass 5: drop removed torches from the state and free those no state holds; hand new ones.
-void syncTorches(LightRegistry& reg, PlayerState* state, int i) {
+/// Drops removed torches from the state and frees those no state holds; hands new ones.
+void syncTorches(LightRegistry& reg, PlayerState& state, int i) {
+    std::vector<Torch*>& held = state.lighting.stateTorches;
     for (size_t j = 0; j < reg.torches.size();) {
-        Torch* torch = reg.torches[j];
+        Torch* torch = reg.torches[j].get();
         if (torch->id.load(relaxed) == 0) {
             if (torch->inState[i] != 0) {
-                eraseFirst(state->stateTorches, torch);
+                eraseFirst(held, torch);
                 torch->inState[i] = 0;
             }
-            if (noStateHolds(torch)) {
-                delete torch;
+            if (!heldByAnyState(*torch)) {
                 reg.torches.erase(reg.torches.begin() + std::ptrdiff_t(j));
                 continue;
             }
         } else if (torch->inState[i] == 0) {
-            state->stateTorches.push_back(torch);
+            held.push_back(torch);
             torch->inState[i] = 1;
         }
         ++j;
@@ -113,63 +103,57 @@ void syncTorches(LightRegistry& reg, PlayerState* state, int i) {
 
 }  // namespace
 
-void synchroniseLights(LightRegistry& reg, PlayerState* state) {
-    const int i = state->playerIndex;
+void synchroniseLights(LightRegistry& reg, PlayerState& state) {
+    const int i = state.playerIndex;
     syncLights(reg, state, i);
     syncRetiredLights(reg, state, i);
     syncRoomLights(reg, state, i);
     syncTorches(reg, state, i);
 }
 
-void reserveSynchronisation(LightRegistry& reg, PlayerState* state,
-                            const std::vector<UpdateCommand*>& handed, UpdateCommand* spare) {
-    const int i = state->playerIndex;
-    // Upper bounds of what the five passes add, counted the way they decide.
+void reserveSynchronisation(LightRegistry& reg, PlayerState& state, UpdateCommand* spare) {
+    const int i = state.playerIndex;
+    // Upper bounds of what the synchronisation adds, counted the way it decides.
     size_t toAdd = 0, expiring = 0, toRemove = 0;
-    for (const Light* light : reg.lights) {
+    for (const auto& light : reg.lights) {
         if (light->inState[i].load(relaxed) == 0) ++toAdd;
-        if (light->startLife > 0 && light->life.load(relaxed) <= 0 && light->active) ++expiring;
+        if (expired(*light)) ++expiring;
     }
-    for (const Light* light : reg.retiredLights) {
+    for (const auto& light : reg.retiredLights) {
         if (light->inState[i].load(relaxed) != 0) ++toRemove;
     }
     toRemove += expiring;  // an expiring light is retired and then queued for removal
     size_t roomsToAdd = 0, torchesToAdd = 0;
-    for (const RoomLight* roomLight : reg.roomLights) {
+    for (const auto& roomLight : reg.roomLights) {
         if (roomLight->inState[i] == 0) ++roomsToAdd;
     }
-    for (const Torch* torch : reg.torches) {
+    for (const auto& torch : reg.torches) {
         if (torch->id.load(relaxed) != 0 && torch->inState[i] == 0) ++torchesToAdd;
     }
-    UpdateCommand* changes = spare;
-    for (UpdateCommand* command : handed) {
-        if (command->type == LightChanges) {
-            changes = command;
-            break;
-        }
-    }
+    UpdateCommand* changes = firstOfType(state.recording, CommandType::LightChanges);
+    if (changes == nullptr) changes = spare;
     if (toAdd + toRemove > 0) {
         reserveMore(changes->lightsToAdd, toAdd);
         reserveMore(changes->lightsToRemove, toRemove);
     }
     reserveMore(reg.retiredLights, expiring);
     reserveMore(reg.spareLights, reg.retiredLights.size() + expiring);
-    reserveMore(state->stateRoomLights, roomsToAdd);
+    reserveMore(state.lighting.stateRoomLights, roomsToAdd);
     reserveMore(reg.spareRoomLights, reg.retiredRoomLights.size());
-    reserveMore(state->stateTorches, torchesToAdd);
+    reserveMore(state.lighting.stateTorches, torchesToAdd);
 }
 
-UpdateCommand* findOrCreateLightChanges(PlayerState* state) {
-    for (UpdateCommand* command : state->replay) {
-        if (command->type == LightChanges) return command;
+UpdateCommand* findOrCreateLightChanges(PlayerState& state) {
+    if (UpdateCommand* command = firstOfType(state.replay, CommandType::LightChanges)) {
+        return command;
     }
-    reserveOneMore(state->replay);
-    UpdateCommand* command = takeCommand(state);
-    command->type = LightChanges;
+    reserveOneMore(state.replay);
+    std::unique_ptr<UpdateCommand> command = takeOrCreate(state.commandPool);
+    command->type = CommandType::LightChanges;
     command->lightsToAdd.clear();
     command->lightsToRemove.clear();
-    state->replay.push_back(command);
-    return command;
+    state.replay.push_back(std::move(command));
+    return state.replay.back().get();
 }
 
 void queueLightAdd(UpdateCommand* command, Light* light) {
@@ -182,22 +166,23 @@ void queueLightRemove(UpdateCommand* command, Light* light) {
     command->lightsToRemove.push_back(light);
 }
 
-void applyLightChanges(PlayerState* state, UpdateCommand* command) {
-    const int i = state->playerIndex;
+void applyLightChanges(PlayerState& state, std::unique_ptr<UpdateCommand> command) {
+    const int i = state.playerIndex;
+    LightingState& lighting = state.lighting;
     for (Light* light : command->lightsToRemove) {
-        eraseAll(state->stateLights, light);
+        eraseAll(lighting.stateLights, light);
         // Release: every read of this record on this thread comes before the main thread may
         // see the byte clear and reuse the record.
         light->inState[i].store(0, std::memory_order_release);
-        state->fullRelightScore = 100.0f;
+        lighting.fullRelightScore = FULL_RELIGHT_SCORE;
     }
     for (Light* light : command->lightsToAdd) {
-        state->stateLights.push_back(light);
-        state->fullRelightScore = 100.0f;
+        lighting.stateLights.push_back(light);
+        lighting.fullRelightScore = FULL_RELIGHT_SCORE;
     }
     command->lightsToAdd.clear();
     command->lightsToRemove.clear();
-    state->returnedCommands.push_back(command);
+    state.returnedCommands.push_back(std::move(command));
 }
 
 }  // namespace lumetra

@@ -1,21 +1,25 @@
-#include "world/result_queries.h"
-#include "core/result_flags.h"
+#include "state/result_queries.h"
 
-#include "lighting/level_block.h"
 #include "core/numeric.h"
+#include "core/result_flags.h"
+#include "lighting/level_block.h"
 #include "state/player_state.h"
+#include "world/window_index.h"
 
 namespace lumetra {
 
 bool locatePublished(const PlayerState* state, int32_t x, int32_t y, int32_t z,
                      PublishedSquare& where) {
     if (static_cast<uint32_t>(z) > 7u) return false;
-    const LevelBlock& block = state->publishedLevels[z];
-    const int64_t wx = int64_t(x) - block.originX;
-    const int64_t wy = int64_t(y) - block.originY;
-    if (wx < 0 || wx >= state->widthSquares || wy < 0 || wy >= state->heightSquares) return false;
+    const LevelBlock& block = state->lighting.publishedLevels[z];
+    const ChunkMap& map = state->chunkMap;
+    int64_t wx, wy;
+    if (!windowPosition(x, y, block.originX, block.originY, map.widthSquares, map.heightSquares,
+                        wx, wy)) {
+        return false;
+    }
     where.block = &block;
-    where.index = size_t(wy) * size_t(state->widthSquares) + size_t(wx);
+    where.index = windowIndex(wx, wy, map.widthSquares);
     return true;
 }
 
@@ -74,6 +78,15 @@ int32_t fillSquareLighting(const PublishedSquare& where, int32_t* out) {
     for (int32_t k = 0; k < lightCount && k < n; ++k) next = writeContribution(next, lights.entries[k]);
     for (int32_t k = 0; k < n - lightCount; ++k) next = writeContribution(next, torches.entries[k]);
     return 13 + 6 * n;
+}
+
+bool chunkLightingDone(const PlayerState* state, int32_t chunkX, int32_t chunkY) {
+    const LevelBlock& published = state->lighting.publishedLevels[0];
+    const ChunkMap& map = state->chunkMap;
+    const int64_t cx = int64_t(chunkX) - published.originX / CHUNK_SIZE;
+    const int64_t cy = int64_t(chunkY) - published.originY / CHUNK_SIZE;
+    if (cx < 0 || cx >= map.widthChunks || cy < 0 || cy >= map.heightChunks) return false;
+    return map.chunkLit[size_t(cy) * size_t(map.widthChunks) + size_t(cx)] != 0;
 }
 
 }  // namespace lumetra

@@ -1,0 +1,16 @@
+#include "lighting/lighting_state.h"
+
+namespace lumetra {
+
+LightingState makeLightingState(int32_t playerIndex, size_t windowSquares) {
+    LightingState lighting;
+    lighting.playerIndex = playerIndex;
+    lighting.los = std::make_unique<LosCache>();
+    for (int z = 0; z < LEVELS; ++z) {
+        lighting.publishedLevels[z] = makeLevelBlock(windowSquares);
+        lighting.workingLevels[z] = makeLevelBlock(windowSquares);
+    }
+    return lighting;
+}
+
+}  // namespace lumetra

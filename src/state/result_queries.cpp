@@ -86,7 +86,7 @@ bool chunkLightingDone(const PlayerState* state, int32_t chunkX, int32_t chunkY)
     const int64_t cx = int64_t(chunkX) - published.originX / CHUNK_SIZE;
     const int64_t cy = int64_t(chunkY) - published.originY / CHUNK_SIZE;
     if (cx < 0 || cx >= map.widthChunks || cy < 0 || cy >= map.heightChunks) return false;
-    return map.chunkLit[size_t(cy) * size_t(map.widthChunks) + size_t(cx)] != 0;
+    return map.chunkLit[chunkLitIndex(map, cx, cy)] != 0;
 }
 
 }  // namespace lumetra

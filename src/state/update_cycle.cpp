@@ -57,7 +57,7 @@ void handOver(PlayerState& state) {
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
             const Chunk* chunk = chunkAt(map, cx, cy);
-            map.chunkLit[size_t(cy) * size_t(map.widthChunks) + size_t(cx)] =
+            map.chunkLit[chunkLitIndex(map, cx, cy)] =
                 chunk != nullptr ? chunk->lit : 0;
         }
     }

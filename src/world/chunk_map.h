@@ -47,6 +47,12 @@ inline const Chunk* chunkAt(const ChunkMap& map, int32_t cx, int32_t cy) {
     return chunkAt(const_cast<ChunkMap&>(map), cx, cy);
 }
 
+/// The element of chunkLit for map column cx, row cy (rows of chunks, like the level blocks).
+inline size_t chunkLitIndex(const ChunkMap& map, int64_t cx, int64_t cy) {
+    return static_cast<size_t>(cy) * static_cast<size_t>(map.widthChunks) +
+           static_cast<size_t>(cx);
+}
+
 /// The chunk at world chunk (chunkX, chunkY), or null when empty or outside the map.
 Chunk* getChunk(ChunkMap& map, int32_t chunkX, int32_t chunkY);
 

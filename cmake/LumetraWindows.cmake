@@ -42,7 +42,7 @@ target_link_options(lumetra PRIVATE
   $<$<BOOL:${LUMETRA_DECORATED_EXPORTS}>:-Wl,--disable-stdcall-fixup>)
 
 # --- Tests under wine ------------------------------------------------------------------------
-# The unit suite (the same tests/*.cpp as on Linux) is built here rather than by tests/: one
+# The unit suite (the same sources as on Linux) is built here rather than by tests/: one
 # wine process per GoogleTest case would cost half a second each, so it runs in a few shards,
 # and GoogleTest itself is compiled from Debian's sources by the cross compiler.
 if(LUMETRA_BUILD_TESTS)

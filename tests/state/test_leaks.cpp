@@ -1,42 +1,44 @@
 // destroy releases everything: states with their chunks, squares, objects, commands, pools and
 // level blocks, and every light, room light and torch of the registry, wherever the update
 // cycle left them (handed over and not replayed, still recording, retired while a state held
-// them). Checked two ways: the heap in use after a full create-use-destroy cycle is the same
-// after one cycle as after many, and in the AddressSanitizer build LeakSanitizer reports any
-// record that is no longer reachable when the program ends.
+// them). Checked two ways: the records allocated through operator new and not yet deleted are
+// as many after many full create-use-destroy cycles as after one, and in the AddressSanitizer
+// build LeakSanitizer reports any record that is no longer reachable when the program ends.
+//
+// The count goes through this program's own replaceable operator new and delete, so it sees
+// exactly what the engine (and the test environment) allocate and free, whatever the
+// allocator underneath keeps for itself; heap statistics of the C library move with the
+// allocator's own bookkeeping and made such a test fail without a leak.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "engine_fixture.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LUMETRA_SANITIZER_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMETRA_SANITIZER_HEAP 1
-#endif
+namespace {
+std::atomic<int64_t> liveAllocations{0};
+}  // namespace
 
-#if defined(LUMETRA_SANITIZER_HEAP)
-#include <sanitizer/allocator_interface.h>
-#elif defined(__GLIBC__)
-#include <malloc.h>
-#endif
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    liveAllocations.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    liveAllocations.fetch_sub(1, std::memory_order_relaxed);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace lumetra::test {
 namespace {
 
-/// Bytes of heap in use, or -1 where this build cannot tell.
-int64_t heapInUse() {
-#if defined(LUMETRA_SANITIZER_HEAP)
-    return int64_t(__sanitizer_get_current_allocated_bytes());
-#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    return int64_t(mallinfo2().uordblks);
-#else
-    return -1;
-#endif
-}
+/// Records allocated through operator new and not deleted yet.
+int64_t liveRecords() { return liveAllocations.load(std::memory_order_relaxed); }
 
 class LeakTest : public EngineTest {
 protected:
@@ -144,16 +146,15 @@ TEST_F(LeakTest, DestroyReleasesEverythingACycleAllocated) {
         sizesFor(round);
         cycle(round);
     }
-    const int64_t before = heapInUse();
+    const int64_t before = liveRecords();
     for (int round = 2; round < 12; ++round) {
         sizesFor(round);
         cycle(round);
         ASSERT_FALSE(HasFailure());
     }
-    const int64_t after = heapInUse();
-    if (before < 0) GTEST_SKIP() << "this build cannot measure the heap in use";
+    const int64_t after = liveRecords();
     EXPECT_EQ(after, before) << "ten create-use-destroy cycles left " << after - before
-                             << " bytes behind";
+                             << " records behind";
 }
 
 TEST_F(LeakTest, DestroyTwiceInARowAndOnAnEmptyLibraryIsHarmless) {

@@ -84,8 +84,8 @@ void engineSweep(PlayerState* state, std::vector<uint8_t>& visible) {
     for (int32_t k = 0; k < SIDE; ++k) {
         const int32_t y = k < SIDE / 2 ? k : SIDE - 1 - (k - SIDE / 2);
         for (int32_t x = 0; x < SIDE; ++x) {
-            visible[size_t(y) * SIDE + x] =
-                lineOfSight(state->chunkMap, *state->lighting.los, x, y, 0, VIEWER, VIEWER, 0, false) != Blocked;
+            visible[size_t(y) * SIDE + x] = lineOfSight(state->chunkMap, *state->lighting.los, x, y,
+                                                        0, VIEWER, VIEWER, 0, false) != Blocked;
         }
     }
 }

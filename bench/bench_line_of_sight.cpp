@@ -39,7 +39,8 @@ int sweep(PlayerState* state) {
     int blocked = 0;
     auto row = [&](int32_t y) {
         for (int32_t x = 0; x < kSide; ++x) {
-            blocked += lineOfSight(state->chunkMap, *state->lighting.los, x, y, 0, kViewer, kViewer, 0, false) == Blocked;
+            blocked += lineOfSight(state->chunkMap, *state->lighting.los, x, y, 0, kViewer, kViewer,
+                                   0, false) == Blocked;
         }
     };
     for (int32_t y = 0; y < kSide / 2; ++y) row(y);
@@ -89,8 +90,8 @@ void BM_WalkLinePlain(benchmark::State& bs) {
         int blocked = 0;
         for (int32_t y = 0; y < kSide; ++y) {
             for (int32_t x = 0; x < kSide; ++x) {
-                blocked += walkLine(state->chunkMap, kViewer, kViewer, 0, x, y, 0, false, MAX_WINDOW_GAP,
-                                    plain) == Blocked;
+                blocked += walkLine(state->chunkMap, kViewer, kViewer, 0, x, y, 0, false,
+                                    MAX_WINDOW_GAP, plain) == Blocked;
             }
         }
         benchmark::DoNotOptimize(blocked);

@@ -50,7 +50,8 @@ void queries(benchmark::State& bs) {
     const bool pinned = bs.range(1) != 0;
     Scene& scene = Scene::use({window, 4, 1}, {50, 30});
     const PlayerState* state = scene.state(0);
-    const int32_t x0 = state->lighting.publishedLevels[0].originX, y0 = state->lighting.publishedLevels[0].originY;
+    const int32_t x0 = state->lighting.publishedLevels[0].originX,
+                  y0 = state->lighting.publishedLevels[0].originY;
     const int32_t side = window * 10, levels = state->lighting.levelCount;
     PinnedJni pinnedJni;
     JNIEnv* env = pinned ? pinnedJni.env() : scene.jni.env();

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "lighting/lighting_pass.h"
-#include "state/context.h"
 #include "lighting/player_record.h"
+#include "state/context.h"
 #include "state/player_state.h"
 #include "state/replay.h"
 #include "state/update_command.h"
@@ -280,8 +280,9 @@ StateMemory Scene::memory(int p) const {
     m.pools += vectorBytes(s->objectPool) + s->objectPool.size() * sizeof(SquareObject);
     m.pools += vectorBytes(s->playerPool) + s->playerPool.size() * sizeof(PlayerRecord);
     m.pools += vectorBytes(s->returnedPlayers) + s->returnedPlayers.size() * sizeof(PlayerRecord);
-    m.pools += (s->lighting.player != nullptr ? sizeof(PlayerRecord) : 0) + vectorBytes(s->lighting.stateLights) +
-               vectorBytes(s->lighting.stateRoomLights) + vectorBytes(s->lighting.stateTorches);
+    m.pools += (s->lighting.player != nullptr ? sizeof(PlayerRecord) : 0) +
+               vectorBytes(s->lighting.stateLights) + vectorBytes(s->lighting.stateRoomLights) +
+               vectorBytes(s->lighting.stateTorches);
     return m;
 }
 

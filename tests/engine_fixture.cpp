@@ -36,8 +36,8 @@ void EngineTest::describeOpenChunk(int32_t cx, int32_t cy, int32_t z, int32_t bu
     api.chunkEndUpdate();
 }
 
-void EngineTest::updatePlayer(int32_t player, float x, float y, float z, float lookX,
-                              float lookY, bool frame) {
+void EngineTest::updatePlayer(int32_t player, float x, float y, float z, float lookX, float lookY,
+                              bool frame) {
     api.stateBeginUpdate(player, 0, 0, widthChunks, heightChunks);
     api.playerSet(x, y, z, lookX, lookY, false, false, false, false, 0.0f, 0.0f, 0.0f);
     if (frame) api.stateEndFrame(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, false, 0.0f);

@@ -32,7 +32,7 @@ protected:
 
     TestJni jni;
     Api api{jni};
-    int32_t widthChunks = 3;   ///< window size used by the helpers' stateBeginUpdate
+    int32_t widthChunks = 3;  ///< window size used by the helpers' stateBeginUpdate
     int32_t heightChunks = 3;
 };
 

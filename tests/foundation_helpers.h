@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "record_helpers.h"
-#include "lights/light_registry.h"
-#include "state/context.h"
 #include "lighting/player_record.h"
+#include "lights/light_registry.h"
+#include "record_helpers.h"
+#include "state/context.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
 #include "world/chunk.h"

@@ -22,9 +22,13 @@ TestJni::TestJni() {
     registry()[&env_] = this;
 }
 
-TestJni::~TestJni() { registry().erase(&env_); }
+TestJni::~TestJni() {
+    registry().erase(&env_);
+}
 
-TestJni* TestJni::self(JNIEnv* env) { return registry().at(env); }
+TestJni* TestJni::self(JNIEnv* env) {
+    return registry().at(env);
+}
 
 std::string TestJni::exception() const {
     if (thrown_.empty()) return "";

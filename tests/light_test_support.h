@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_helpers.h"
 #include "engine_fixture.h"
 #include "lights/light.h"
 #include "lights/light_registry.h"
-#include "state/light_sync.h"
+#include "record_helpers.h"
 #include "state/context.h"
+#include "state/light_sync.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
 

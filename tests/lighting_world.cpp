@@ -225,8 +225,7 @@ bool runPassOn(PlayerState* state, int64_t time) {
 
 StateSketch::StateSketch(int32_t chunkMinX, int32_t chunkMinY, int32_t widthChunks,
                          int32_t heightChunks)
-    : owned(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)),
-      state(owned.get()) {}
+    : owned(createState(0, chunkMinX, chunkMinY, widthChunks, heightChunks)), state(owned.get()) {}
 
 StateSketch::~StateSketch() = default;
 

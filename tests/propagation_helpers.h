@@ -194,7 +194,8 @@ protected:
     int64_t indexIn(const LevelBlock& block, int32_t x, int32_t y) const {
         const PlayerState* s = state();
         const int64_t wx = int64_t(x) - block.originX, wy = int64_t(y) - block.originY;
-        if (wx < 0 || wx >= s->chunkMap.widthSquares || wy < 0 || wy >= s->chunkMap.heightSquares) return -1;
+        if (wx < 0 || wx >= s->chunkMap.widthSquares || wy < 0 || wy >= s->chunkMap.heightSquares)
+            return -1;
         return wy * s->chunkMap.widthSquares + wx;
     }
 

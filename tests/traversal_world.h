@@ -122,8 +122,7 @@ inline std::ostream& operator<<(std::ostream& out, const Visit& v) {
 /// Remembers every square a walk visits, in order, and every origin it was given.
 class RecordingVisitor : public LosVisitor {
 public:
-    void visit(int32_t originX, int32_t originY, int32_t originZ,
-               const Square* square) override {
+    void visit(int32_t originX, int32_t originY, int32_t originZ, const Square* square) override {
         visits.push_back({square->x, square->y, square->z});
         origins.push_back({originX, originY, originZ});
     }

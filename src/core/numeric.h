@@ -66,8 +66,12 @@ inline uint8_t addToByte(uint8_t old, float amount) {
 
 /// min and max written out so that the argument order decides what a NaN gives:
 /// the first argument is returned unless the comparison holds.
-inline float minOf(float a, float b) { return (b < a) ? b : a; }
-inline float maxOf(float a, float b) { return (b > a) ? b : a; }
+inline float minOf(float a, float b) {
+    return (b < a) ? b : a;
+}
+inline float maxOf(float a, float b) {
+    return (b > a) ? b : a;
+}
 
 /// Clamp to [lo, hi]; NaN gives lo.
 inline float clampOrLow(float v, float lo, float hi) {

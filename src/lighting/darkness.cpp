@@ -48,8 +48,7 @@ float fadeRate(const LightingState& lighting, const FrameInputs& frame, const Sq
         rate = rate * 2.0f;
     } else if (cur > goal) {
         rate = rate * 1.5f;
-        const uint64_t sinceTorch =
-            uint64_t(lighting.updateTime) - uint64_t(lighting.markedTime);
+        const uint64_t sinceTorch = uint64_t(lighting.updateTime) - uint64_t(lighting.markedTime);
         if (sinceTorch < TORCH_RECENT_NS) rate = rate * 10.0f;
         if (square->roomId == -1) rate = rate * 0.25f;
     }
@@ -59,8 +58,7 @@ float fadeRate(const LightingState& lighting, const FrameInputs& frame, const Sq
 
 }  // namespace
 
-void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame,
-                          const Square* square) {
+void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame, const Square* square) {
     LevelBlock& work = lighting.workingLevels[square->z];
     const uint16_t i = square->windowIndex;
     const bool inRoom = square->roomId != -1;
@@ -78,8 +76,7 @@ void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame,
     if (h > 1.0f) h = 1.0f;
 
     const float rate = fadeRate(lighting, frame, square, goal, cur);
-    const uint64_t elapsed =
-        uint64_t(lighting.updateTime) - uint64_t(lighting.previousUpdateTime);
+    const uint64_t elapsed = uint64_t(lighting.updateTime) - uint64_t(lighting.previousUpdateTime);
     float step =
         static_cast<float>((static_cast<double>(elapsed) / 1000000.0) * static_cast<double>(rate));
     if (!(step > 0.0f)) step = 0.0f;

@@ -10,7 +10,6 @@ struct Square;
 /// Moves the square's dark multiplier toward its goal and writes its final colour, in the
 /// working block of its level. The frame colour must already be clamped (no negative
 /// component); the square's neighbours must be linked.
-void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame,
-                          const Square* square);
+void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame, const Square* square);
 
 }  // namespace lumetra

@@ -21,11 +21,11 @@ inline void clampFrameColour(FrameColour& colour) {
 
 /// The inputs of one lighting step that come from the frame rather than from the world.
 struct FrameInputs {
-    FrameColour colour;   ///< frameColor as the step sees it
-    float scalar0 = 0.0f;  ///< daylight: visible and remembered targets, shine-in strength
-    float scalar1 = 0.0f;  ///< kept, read by nothing
-    float scalar2 = 0.0f;  ///< divides the blend weight of the darkness step
-    float scalar3 = 0.0f;  ///< kept, read by nothing
+    FrameColour colour;          ///< frameColor as the step sees it
+    float scalar0 = 0.0f;        ///< daylight: visible and remembered targets, shine-in strength
+    float scalar1 = 0.0f;        ///< kept, read by nothing
+    float scalar2 = 0.0f;        ///< divides the blend weight of the darkness step
+    float scalar3 = 0.0f;        ///< kept, read by nothing
     float darkMultiRate = 0.0f;  ///< fade step per millisecond
 };
 

@@ -34,6 +34,8 @@ LevelBlock makeLevelBlock(size_t squares) {
     return block;
 }
 
-void swapLevelBlocks(LevelBlock& a, LevelBlock& b) { std::swap(a, b); }
+void swapLevelBlocks(LevelBlock& a, LevelBlock& b) {
+    std::swap(a, b);
+}
 
 }  // namespace lumetra

@@ -10,12 +10,12 @@ namespace lumetra {
 
 /// One source that reached a square in a pass.
 struct LightContribution {
-    int32_t id;      ///< light, room-light or torch id; -1 for light through an opening
-    int32_t x;       ///< source position [squares]
+    int32_t id;  ///< light, room-light or torch id; -1 for light through an opening
+    int32_t x;   ///< source position [squares]
     int32_t y;
     int32_t z;
-    uint32_t reach;  ///< low 8 bits used: 5 for lights, rooms, openings; torch range
-    uint32_t colour; ///< red bits 0-7, green 8-15, blue 16-23, kind 24-31
+    uint32_t reach;   ///< low 8 bits used: 5 for lights, rooms, openings; torch range
+    uint32_t colour;  ///< red bits 0-7, green 8-15, blue 16-23, kind 24-31
 };
 
 /// Contribution kinds, in bits 24..31 of LightContribution::colour.
@@ -44,12 +44,12 @@ struct LevelBlock {
     uint8_t* lightR = nullptr;  ///< final colour [0..255]
     uint8_t* lightG = nullptr;
     uint8_t* lightB = nullptr;
-    uint8_t* rawR = nullptr;    ///< light from sources, saturating [0..255]
+    uint8_t* rawR = nullptr;  ///< light from sources, saturating [0..255]
     uint8_t* rawG = nullptr;
     uint8_t* rawB = nullptr;
-    float* darkMulti = nullptr;        ///< current darkness multiplier
-    float* targetDarkMulti = nullptr;  ///< value darkMulti moves toward
-    uint32_t* vertLight[8] = {};       ///< packed corner colours; 4..7 repeat 0..3
+    float* darkMulti = nullptr;                  ///< current darkness multiplier
+    float* targetDarkMulti = nullptr;            ///< value darkMulti moves toward
+    uint32_t* vertLight[8] = {};                 ///< packed corner colours; 4..7 repeat 0..3
     LightContributionList* lightList = nullptr;  ///< lights, room lights, openings
     LightContributionList* torchList = nullptr;  ///< torches
     uint8_t* roomLit = nullptr;  ///< bit 0: inside a room light that is on for this player

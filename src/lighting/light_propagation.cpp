@@ -378,8 +378,8 @@ void applyLargeLight(const Relight& relight, const Light* p, const SquareRect& r
                     // A square the light cannot reach is not walked to: the walk has no other
                     // effect than deciding whether it is lit.
                     if (square == nullptr || !falloffAt(shot, square, f)) continue;
-                    if (square != own && walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y),
-                                                  z, false, MAX_WINDOW_GAP, plain) == Blocked) {
+                    if (square != own && walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z,
+                                                  false, MAX_WINDOW_GAP, plain) == Blocked) {
                         continue;
                     }
                     addLightAt(relight, shot, square, f, p->x, p->y, p->z, false);
@@ -392,8 +392,8 @@ void applyLargeLight(const Relight& relight, const Light* p, const SquareRect& r
 
 // ---- Chunk preparation --------------------------------------------------------------------
 
-void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
-                  Chunk& chunk, int32_t cx, int32_t cy) {
+void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& frame, Chunk& chunk,
+                  int32_t cx, int32_t cy) {
     for (int32_t z = 0; z <= chunk.maxLevel && z < LEVELS; ++z) {
         LevelBlock& work = lighting.workingLevels[z];
         for (int32_t lx = 0; lx < CHUNK_SIZE; ++lx) {

@@ -46,7 +46,7 @@ void applyLight(const Relight& relight, const Light* light, const SquareRect& re
 /// The same for a light of radius above 10 (no contributions recorded).
 void applyLargeLight(const Relight& relight, const Light* light, const SquareRect& rect);
 /// The replay's lighting of one chunk that is new or not yet lit (map column cx, row cy).
-void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
-                  Chunk& chunk, int32_t cx, int32_t cy);
+void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& frame, Chunk& chunk,
+                  int32_t cx, int32_t cy);
 
 }  // namespace lumetra

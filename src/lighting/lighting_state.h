@@ -26,10 +26,10 @@ constexpr float RELIGHT_REQUEST_SCORE = 30.0f;
 constexpr float FULL_RELIGHT_SCORE = 100.0f;
 
 struct LightingState {
-    int32_t playerIndex = 0;  ///< 0..3: selects the per-player bytes of light records
-    int32_t levelCount = 0;   ///< levels handled by the last pass [1..8], 0 before any
+    int32_t playerIndex = 0;               ///< 0..3: selects the per-player bytes of light records
+    int32_t levelCount = 0;                ///< levels handled by the last pass [1..8], 0 before any
     std::unique_ptr<PlayerRecord> player;  ///< null until the first SetPlayer is replayed
-    float frameScalar0 = 0.0f;  ///< from the last replayed EndFrame
+    float frameScalar0 = 0.0f;             ///< from the last replayed EndFrame
     float frameScalar1 = 0.0f;
     float frameScalar2 = 0.0f;
     float frameScalar3 = 0.0f;
@@ -38,12 +38,12 @@ struct LightingState {
     std::vector<Torch*> stateTorches;         ///< main thread at hand-overs
     bool relightAll = false;  ///< decided by the replay: every square is relit this pass
     float fullRelightScore = FULL_RELIGHT_SCORE;  ///< above 30.0 the next replay relights
-    bool lightsAged = false;     ///< a temporary light was aged: relight again next pass
-    int32_t framesElapsed = 0;   ///< frames the ageing of temporary lights counts this pass
-    int64_t markedTime = 0;          ///< last time a torch lit a visible square [ns]
-    int64_t updateTime = 0;          ///< time of this pass [ns]
-    int64_t previousUpdateTime = 0;  ///< time of the previous pass [ns]
-    std::unique_ptr<LosCache> los;   ///< the player's line-of-sight cache
+    bool lightsAged = false;             ///< a temporary light was aged: relight again next pass
+    int32_t framesElapsed = 0;           ///< frames the ageing of temporary lights counts this pass
+    int64_t markedTime = 0;              ///< last time a torch lit a visible square [ns]
+    int64_t updateTime = 0;              ///< time of this pass [ns]
+    int64_t previousUpdateTime = 0;      ///< time of the previous pass [ns]
+    std::unique_ptr<LosCache> los;       ///< the player's line-of-sight cache
     LevelBlock publishedLevels[LEVELS];  ///< read by the queries (main thread)
     LevelBlock workingLevels[LEVELS];    ///< written by the pass (lighting thread)
 };

@@ -160,8 +160,8 @@ SquareRect clipToWindow(const ChunkMap& map, int64_t xa, int64_t xb, int64_t ya,
 
 }  // namespace
 
-void shineIn(const Relight& relight, const RoomLight* roomLight, int64_t xa, int64_t xb,
-             int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area) {
+void shineIn(const Relight& relight, const RoomLight* roomLight, int64_t xa, int64_t xb, int64_t ya,
+             int64_t yb, int32_t dx, int32_t dy, const SquareRect& area) {
     const ChunkMap& map = relight.map;
     const SquareRect strip = clipToWindow(map, xa, xb, ya, yb);
     ShineInVisitor visitor(relight, area);

@@ -13,8 +13,8 @@ struct RoomLight;
 
 /// From each square of the strip [xa, xb) x [ya, yb) on the room's level that is in no room,
 /// a ray offset (dx, dy) into the room; lights squares inside `area`.
-void shineIn(const Relight& relight, const RoomLight* roomLight, int64_t xa, int64_t xb,
-             int64_t ya, int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
+void shineIn(const Relight& relight, const RoomLight* roomLight, int64_t xa, int64_t xb, int64_t ya,
+             int64_t yb, int32_t dx, int32_t dy, const SquareRect& area);
 /// From each square of the strip, a ray offset (dx, dy) out of the room, stopping when it
 /// comes back into the room.
 void shineOut(const Relight& relight, const RoomLight* roomLight, int64_t xa, int64_t xb,

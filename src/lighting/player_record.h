@@ -12,7 +12,7 @@ struct PlayerRecord {
     const Square* square = nullptr;  ///< square under the player, found after every replay
     float x = 0.0f;                  ///< position [squares]
     float y = 0.0f;
-    float z = 0.0f;  ///< level; truncated toward zero
+    float z = 0.0f;      ///< level; truncated toward zero
     float lookX = 0.0f;  ///< look direction, any length
     float lookY = 0.0f;
     bool seeAll = false;            ///< everything counts as seen, unless suppressed

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "core/result_flags.h"
 #include "core/numeric.h"
+#include "core/result_flags.h"
 #include "lighting/contributions.h"
 #include "lighting/frame_inputs.h"
 #include "lighting/lighting_state.h"
@@ -100,8 +100,8 @@ bool applyTorch(const Torch* torch, int32_t id, const Square* square, float cent
 
 }  // namespace
 
-void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
-                            const FrameInputs& frame, const Square* square) {
+void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const FrameInputs& frame,
+                            const Square* square) {
     const PlayerRecord* player = lighting.player.get();
     LevelBlock& work = lighting.workingLevels[square->z];
     const uint16_t i = square->windowIndex;

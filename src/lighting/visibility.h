@@ -10,7 +10,7 @@ struct Square;
 
 /// Decides the square's flags and target darkness in the working block of its level, from the
 /// lighting state's player record, line of sight and torches. The square's windowIndex is set.
-void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
-                            const FrameInputs& frame, const Square* square);
+void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const FrameInputs& frame,
+                            const Square* square);
 
 }  // namespace lumetra

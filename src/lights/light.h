@@ -13,17 +13,17 @@ namespace lumetra {
 
 /// A point light; temporary lights are lights with startLife > 0.
 struct Light {
-    int32_t id = 0;      ///< Java id; key in lightsById
-    int32_t x = 0;       ///< world square x
-    int32_t y = 0;       ///< world square y
-    int32_t z = 0;       ///< level
-    int32_t radius = 0;  ///< reach [squares]; above 10 uses the large-light path
+    int32_t id = 0;              ///< Java id; key in lightsById
+    int32_t x = 0;               ///< world square x
+    int32_t y = 0;               ///< world square y
+    int32_t z = 0;               ///< level
+    int32_t radius = 0;          ///< reach [squares]; above 10 uses the large-light path
     std::atomic<float> r{0.0f};  ///< colour [0..1 nominal], stored unchanged
     std::atomic<float> g{0.0f};
     std::atomic<float> b{0.0f};
-    bool active = false;            ///< main thread only; copied into activeInState
-    std::atomic<int32_t> life{0};   ///< remaining frames of a temporary light; -1 permanent
-    int32_t startLife = 0;          ///< life at creation; > 0 marks a temporary light
+    bool active = false;           ///< main thread only; copied into activeInState
+    std::atomic<int32_t> life{0};  ///< remaining frames of a temporary light; -1 permanent
+    int32_t startLife = 0;         ///< life at creation; > 0 marks a temporary light
     /// Byte i: player state i holds the light. Cleared on the lighting thread with release,
     /// tested on the main thread with acquire before the record is reused.
     std::atomic<uint8_t> inState[PLAYER_SLOTS] = {};
@@ -60,15 +60,15 @@ struct Torch {
     std::atomic<int32_t> id{0};  ///< Java id; 0 marks a removed torch
     std::atomic<float> x{0.0f};  ///< position [squares]
     std::atomic<float> y{0.0f};
-    std::atomic<float> z{0.0f};  ///< level; its integer part is compared with square levels
+    std::atomic<float> z{0.0f};     ///< level; its integer part is compared with square levels
     std::atomic<float> dirX{0.0f};  ///< facing direction, any length
     std::atomic<float> dirY{0.0f};
-    std::atomic<float> range{0.0f};     ///< reach [squares]
-    std::atomic<float> strength{0.0f};  ///< brightness factor
-    std::atomic<bool> cone{false};      ///< limit to the cone given by coneDot
-    std::atomic<float> coneDot{0.0f};   ///< cosine of the cone's half-angle
-    std::atomic<int32_t> focus{0};      ///< 0 none; 1..3 scale; 4+ subtract
-    uint8_t inState[PLAYER_SLOTS] = {}; ///< main thread only
+    std::atomic<float> range{0.0f};      ///< reach [squares]
+    std::atomic<float> strength{0.0f};   ///< brightness factor
+    std::atomic<bool> cone{false};       ///< limit to the cone given by coneDot
+    std::atomic<float> coneDot{0.0f};    ///< cosine of the cone's half-angle
+    std::atomic<int32_t> focus{0};       ///< 0 none; 1..3 scale; 4+ subtract
+    uint8_t inState[PLAYER_SLOTS] = {};  ///< main thread only
 };
 
 // A field read whole must not hide a lock: both targets have these lock-free.
@@ -95,10 +95,14 @@ bool heldByAnyState(const Record& record) {
     return false;
 }
 
-inline float loadRelaxed(const std::atomic<float>& v) { return v.load(std::memory_order_relaxed); }
+inline float loadRelaxed(const std::atomic<float>& v) {
+    return v.load(std::memory_order_relaxed);
+}
 inline int32_t loadRelaxed(const std::atomic<int32_t>& v) {
     return v.load(std::memory_order_relaxed);
 }
-inline bool loadRelaxed(const std::atomic<bool>& v) { return v.load(std::memory_order_relaxed); }
+inline bool loadRelaxed(const std::atomic<bool>& v) {
+    return v.load(std::memory_order_relaxed);
+}
 
 }  // namespace lumetra

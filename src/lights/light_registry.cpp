@@ -37,8 +37,8 @@ void removeRecord(std::vector<std::unique_ptr<Record>>& list,
     (heldByAnyState(*owned) ? retired : spare).push_back(std::move(owned));
 }
 
-void writeLight(Light& light, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius,
-                float r, float g, float b, bool active, int32_t life) {
+void writeLight(Light& light, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius, float r,
+                float g, float b, bool active, int32_t life) {
     light.id = id;
     light.x = x;
     light.y = y;
@@ -61,7 +61,9 @@ Record* findById(std::map<int32_t, Record*>& byId, int32_t id) {
 
 }  // namespace
 
-Light* findLight(LightRegistry& reg, int32_t id) { return findById(reg.lightsById, id); }
+Light* findLight(LightRegistry& reg, int32_t id) {
+    return findById(reg.lightsById, id);
+}
 
 RoomLight* findRoomLight(LightRegistry& reg, int32_t id) {
     return findById(reg.roomLightsById, id);
@@ -69,16 +71,17 @@ RoomLight* findRoomLight(LightRegistry& reg, int32_t id) {
 
 void addLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius,
               float r, float g, float b, bool active) {
-    addRecord(reg.lights, reg.spareLights, reg.lightsById, id, [&](Light& light) {
-        writeLight(light, id, x, y, z, radius, r, g, b, active, -1);
-    });
+    addRecord(reg.lights, reg.spareLights, reg.lightsById, id,
+              [&](Light& light) { writeLight(light, id, x, y, z, radius, r, g, b, active, -1); });
 }
 
 void removeLight(LightRegistry& reg, Light* light) {
     removeRecord(reg.lights, reg.retiredLights, reg.spareLights, reg.lightsById, light);
 }
 
-void setLightActive(Light* light, bool active) { light->active = active; }
+void setLightActive(Light* light, bool active) {
+    light->active = active;
+}
 
 void setLightColor(Light* light, float r, float g, float b) {
     light->r.store(r, relaxed);
@@ -108,11 +111,12 @@ void removeRoomLight(LightRegistry& reg, RoomLight* roomLight) {
                  roomLight);
 }
 
-void setRoomLightActive(RoomLight* roomLight, bool active) { roomLight->active = active; }
+void setRoomLightActive(RoomLight* roomLight, bool active) {
+    roomLight->active = active;
+}
 
-void updateTorch(LightRegistry& reg, int32_t id, float x, float y, float z, float dirX,
-                 float dirY, float range, float strength, bool cone, float coneDot,
-                 int32_t focus) {
+void updateTorch(LightRegistry& reg, int32_t id, float x, float y, float z, float dirX, float dirY,
+                 float range, float strength, bool cone, float coneDot, int32_t focus) {
     Torch* torch = nullptr;
     for (const auto& candidate : reg.torches) {
         if (candidate->id.load(relaxed) == id) {
@@ -147,11 +151,10 @@ void removeTorch(LightRegistry& reg, int32_t id) {
     }
 }
 
-void addTempLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z,
-                  int32_t radius, float r, float g, float b, int32_t life) {
-    addRecord(reg.lights, reg.spareLights, reg.lightsById, id, [&](Light& light) {
-        writeLight(light, id, x, y, z, radius, r, g, b, true, life);
-    });
+void addTempLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius,
+                  float r, float g, float b, int32_t life) {
+    addRecord(reg.lights, reg.spareLights, reg.lightsById, id,
+              [&](Light& light) { writeLight(light, id, x, y, z, radius, r, g, b, true, life); });
 }
 
 void forgetPlayerIndex(LightRegistry& reg, int32_t playerIndex) {

@@ -43,12 +43,11 @@ void removeRoomLight(LightRegistry& reg, RoomLight* roomLight);
 void setRoomLightActive(RoomLight* roomLight, bool active);
 
 // Torches and temporary lights.
-void updateTorch(LightRegistry& reg, int32_t id, float x, float y, float z, float dirX,
-                 float dirY, float range, float strength, bool cone, float coneDot,
-                 int32_t focus);
+void updateTorch(LightRegistry& reg, int32_t id, float x, float y, float z, float dirX, float dirY,
+                 float range, float strength, bool cone, float coneDot, int32_t focus);
 void removeTorch(LightRegistry& reg, int32_t id);
-void addTempLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z,
-                  int32_t radius, float r, float g, float b, int32_t life);
+void addTempLight(LightRegistry& reg, int32_t id, int32_t x, int32_t y, int32_t z, int32_t radius,
+                  float r, float g, float b, int32_t life);
 
 /// Clears byte playerIndex of inState and activeInState in every record, so that a state
 /// created anew for that index receives every light at its first synchronisation.

@@ -40,7 +40,9 @@ void throwJava(JNIEnv* env, const char* className, const char* message);
 bool checkPlayerIndex(JNIEnv* env, jint playerIndex);
 
 /// A Java boolean is true when its byte is non-zero.
-inline bool isTrue(jboolean b) { return b != 0; }
+inline bool isTrue(jboolean b) {
+    return b != 0;
+}
 
 /// Runs `body`; a C++ exception escaping it becomes a pending OutOfMemoryError (the engine
 /// itself throws nothing; only the runtime's allocation failure can arrive here).

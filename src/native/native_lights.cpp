@@ -10,7 +10,9 @@ using namespace lumetra;
 
 namespace {
 
-LightRegistry& registry() { return context().registry; }
+LightRegistry& registry() {
+    return context().registry;
+}
 
 /// The live light with `id`; throws "unknown light id" when there is none.
 Light* requireLight(JNIEnv* env, jint id) {
@@ -30,9 +32,9 @@ RoomLight* requireRoomLight(JNIEnv* env, jint id) {
 extern "C" {
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addLight(JNIEnv* env, jclass, jint id, jint x,
-                                                             jint y, jint z, jint radius,
-                                                             jfloat r, jfloat g, jfloat b, jint,
-                                                             jboolean active) {
+                                                            jint y, jint z, jint radius, jfloat r,
+                                                            jfloat g, jfloat b, jint,
+                                                            jboolean active) {
     guarded(env, [&] {
         if (findLight(registry(), id) != nullptr) {
             return throwJava(env, ISE, msg::duplicateLightId);
@@ -48,20 +50,19 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeLight(JNIEnv* env, jcla
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_setLightActive(JNIEnv* env, jclass, jint id,
-                                                                   jboolean active) {
+                                                                  jboolean active) {
     if (Light* light = requireLight(env, id)) setLightActive(light, isTrue(active));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_setLightColor(JNIEnv* env, jclass, jint id,
-                                                                  jfloat r, jfloat g, jfloat b) {
+                                                                 jfloat r, jfloat g, jfloat b) {
     if (Light* light = requireLight(env, id)) setLightColor(light, r, g, b);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addRoomLight(JNIEnv* env, jclass, jint id,
-                                                                 jint buildingId, jint roomId,
-                                                                 jint x, jint y, jint z,
-                                                                 jint width, jint height,
-                                                                 jboolean active) {
+                                                                jint buildingId, jint roomId,
+                                                                jint x, jint y, jint z, jint width,
+                                                                jint height, jboolean active) {
     guarded(env, [&] {
         if (findRoomLight(registry(), id) != nullptr) {
             return throwJava(env, ISE, msg::duplicateRoomLightId);
@@ -70,8 +71,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addRoomLight(JNIEnv* env, jcl
     });
 }
 
-JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeRoomLight(JNIEnv* env, jclass,
-                                                                    jint id) {
+JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeRoomLight(JNIEnv* env, jclass, jint id) {
     guarded(env, [&] {
         if (RoomLight* roomLight = requireRoomLight(env, id)) {
             removeRoomLight(registry(), roomLight);
@@ -79,18 +79,17 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeRoomLight(JNIEnv* env, 
     });
 }
 
-JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_setRoomLightActive(JNIEnv* env, jclass,
-                                                                       jint id,
-                                                                       jboolean active) {
+JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_setRoomLightActive(JNIEnv* env, jclass, jint id,
+                                                                      jboolean active) {
     if (RoomLight* roomLight = requireRoomLight(env, id)) {
         setRoomLightActive(roomLight, isTrue(active));
     }
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addTempLight(JNIEnv* env, jclass, jint id,
-                                                                 jint x, jint y, jint z,
-                                                                 jint radius, jfloat r, jfloat g,
-                                                                 jfloat b, jint life) {
+                                                                jint x, jint y, jint z, jint radius,
+                                                                jfloat r, jfloat g, jfloat b,
+                                                                jint life) {
     guarded(env, [&] { addTempLight(registry(), id, x, y, z, radius, r, g, b, life); });
 }
 

@@ -2,8 +2,8 @@
 // anything and never allocate.
 #include <varrow_iso_LightingJNI.h>
 
-#include "native/boundary.h"
 #include "core/result_flags.h"
+#include "native/boundary.h"
 #include "state/context.h"
 #include "state/result_queries.h"
 
@@ -13,8 +13,7 @@ namespace {
 
 /// The common checks of the boolean queries: index (throws), empty slot and a square outside
 /// the published results (false, no exception).
-bool locateForFlag(JNIEnv* env, jint playerIndex, jint x, jint y, jint z,
-                   PublishedSquare& where) {
+bool locateForFlag(JNIEnv* env, jint playerIndex, jint x, jint y, jint z, PublishedSquare& where) {
     if (!checkPlayerIndex(env, playerIndex)) return false;
     PlayerState* state = slotState(playerIndex);
     if (state == nullptr) return false;
@@ -45,61 +44,59 @@ jboolean flagBit(JNIEnv* env, jint playerIndex, jint x, jint y, jint z, uint8_t 
 extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getSeen(JNIEnv* env, jclass,
-                                                                jint playerIndex, jint x, jint y,
-                                                                jint z) {
+                                                               jint playerIndex, jint x, jint y,
+                                                               jint z) {
     return flagBit(env, playerIndex, x, y, z, FlagSeen);
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCanSee(JNIEnv* env, jclass,
-                                                                  jint playerIndex, jint x,
-                                                                  jint y, jint z) {
+                                                                 jint playerIndex, jint x, jint y,
+                                                                 jint z) {
     return flagBit(env, playerIndex, x, y, z, FlagCanSee);
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCouldSee(JNIEnv* env, jclass,
-                                                                    jint playerIndex, jint x,
-                                                                    jint y, jint z) {
+                                                                   jint playerIndex, jint x, jint y,
+                                                                   jint z) {
     return flagBit(env, playerIndex, x, y, z, FlagCouldSee);
 }
 
 JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getDarkMulti(JNIEnv* env, jclass,
-                                                                   jint playerIndex, jint x,
-                                                                   jint y, jint z) {
+                                                                  jint playerIndex, jint x, jint y,
+                                                                  jint z) {
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
     return publishedDarkMulti(where);
 }
 
 JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getTargetDarkMulti(JNIEnv* env, jclass,
-                                                                         jint playerIndex,
-                                                                         jint x, jint y,
-                                                                         jint z) {
+                                                                        jint playerIndex, jint x,
+                                                                        jint y, jint z) {
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
     return publishedTargetDarkMulti(where);
 }
 
 JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getLightInfo(JNIEnv* env, jclass,
-                                                                   jint playerIndex, jint x,
-                                                                   jint y, jint z,
-                                                                   jint channel) {
+                                                                  jint playerIndex, jint x, jint y,
+                                                                  jint z, jint channel) {
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
     return publishedLightInfo(where, channel);
 }
 
 JNIEXPORT jint JNICALL Java_varrow_iso_LightingJNI_getVertLight(JNIEnv* env, jclass,
-                                                                 jint playerIndex, jint x,
-                                                                 jint y, jint z, jint corner) {
+                                                                jint playerIndex, jint x, jint y,
+                                                                jint z, jint corner) {
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0;
     return publishedVertLight(where, corner);
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getSquareLighting(JNIEnv* env, jclass,
-                                                                          jint playerIndex,
-                                                                          jint x, jint y, jint z,
-                                                                          jintArray out) {
+                                                                         jint playerIndex, jint x,
+                                                                         jint y, jint z,
+                                                                         jintArray out) {
     PublishedSquare where;
     if (!locateForFlag(env, playerIndex, x, y, z, where)) return JNI_FALSE;
     if (out == nullptr || env->GetArrayLength(out) < SQUARE_LIGHTING_INTS) {

@@ -3,8 +3,8 @@
 
 #include "native/boundary.h"
 #include "state/context.h"
-#include "state/player_state.h"
 #include "state/player_commands.h"
+#include "state/player_state.h"
 #include "state/update_command.h"
 #include "state/update_cycle.h"
 
@@ -38,7 +38,7 @@ void scroll(JNIEnv* env, jint playerIndex, CommandType type) {
 extern "C" {
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_DoLightingUpdateNew(JNIEnv* env, jclass,
-                                                                        jlong time) {
+                                                                       jlong time) {
     guarded(env, [&] { doLightingUpdate(time); });
 }
 
@@ -47,11 +47,10 @@ JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_WaitingForMain(JNIEnv*, j
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateBeginUpdate(JNIEnv* env, jclass,
-                                                                     jint playerIndex,
-                                                                     jint chunkMinX,
-                                                                     jint chunkMinY,
-                                                                     jint widthChunks,
-                                                                     jint heightChunks) {
+                                                                    jint playerIndex,
+                                                                    jint chunkMinX, jint chunkMinY,
+                                                                    jint widthChunks,
+                                                                    jint heightChunks) {
     guarded(env, [&] {
         if (!checkPlayerIndex(env, playerIndex)) return;
         if (context().currentState != nullptr) return throwJava(env, ISE, msg::missingStateEnd);
@@ -67,8 +66,8 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateEndFrame(
     jfloat scalar2, jfloat scalar3, jboolean resetVisibility, jfloat relightScore) {
     guarded(env, [&] {
         if (context().currentState == nullptr) return throwJava(env, ISE, msg::missingStateBegin);
-        stateEndFrame(red, green, blue, scalar0, scalar1, scalar2, scalar3,
-                      isTrue(resetVisibility), relightScore);
+        stateEndFrame(red, green, blue, scalar0, scalar1, scalar2, scalar3, isTrue(resetVisibility),
+                      relightScore);
     });
 }
 
@@ -94,28 +93,26 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_destroy(JNIEnv* env, jclass) 
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollLeft(JNIEnv* env, jclass,
-                                                               jint playerIndex) {
+                                                              jint playerIndex) {
     scroll(env, playerIndex, CommandType::ScrollLeft);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollRight(JNIEnv* env, jclass,
-                                                                jint playerIndex) {
+                                                               jint playerIndex) {
     scroll(env, playerIndex, CommandType::ScrollRight);
 }
 
-JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollUp(JNIEnv* env, jclass,
-                                                             jint playerIndex) {
+JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollUp(JNIEnv* env, jclass, jint playerIndex) {
     scroll(env, playerIndex, CommandType::ScrollUp);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollDown(JNIEnv* env, jclass,
-                                                               jint playerIndex) {
+                                                              jint playerIndex) {
     scroll(env, playerIndex, CommandType::ScrollDown);
 }
 
-JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_teleport(JNIEnv* env, jclass,
-                                                             jint playerIndex, jint chunkX,
-                                                             jint chunkY) {
+JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_teleport(JNIEnv* env, jclass, jint playerIndex,
+                                                            jint chunkX, jint chunkY) {
     guarded(env, [&] {
         if (!checkPlayerIndex(env, playerIndex)) return;
         PlayerState* state = requireState(env, playerIndex);
@@ -125,9 +122,9 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_teleport(JNIEnv* env, jclass,
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_playerSet(
-    JNIEnv* env, jclass, jfloat x, jfloat y, jfloat z, jfloat lookX, jfloat lookY,
-    jboolean seeAll, jboolean seeAllSuppressed, jboolean spareFlag, jboolean slowFade,
-    jfloat nearFactor, jfloat nearDistance, jfloat coneThreshold) {
+    JNIEnv* env, jclass, jfloat x, jfloat y, jfloat z, jfloat lookX, jfloat lookY, jboolean seeAll,
+    jboolean seeAllSuppressed, jboolean spareFlag, jboolean slowFade, jfloat nearFactor,
+    jfloat nearDistance, jfloat coneThreshold) {
     guarded(env, [&] {
         PlayerState* state = context().currentState;
         if (state == nullptr) return throwJava(env, ISE, msg::missingStateBegin);

@@ -35,7 +35,7 @@ void addObject(JNIEnv* env, SquareObjectType type, uint16_t flags) {
 extern "C" {
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_chunkBeginUpdate(JNIEnv* env, jclass,
-                                                                     jint chunkX, jint chunkY) {
+                                                                    jint chunkX, jint chunkY) {
     guarded(env, [&] {
         Context& ctx = context();
         if (ctx.currentState == nullptr) return throwJava(env, ISE, msg::missingStateBegin);
@@ -52,8 +52,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_chunkEndUpdate(JNIEnv* env, j
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_chunkLightingDone(JNIEnv* env, jclass,
-                                                                          jint chunkX,
-                                                                          jint chunkY) {
+                                                                         jint chunkX, jint chunkY) {
     PlayerState* state = context().currentState;
     if (state == nullptr) {
         throwJava(env, ISE, msg::missingStateBegin);
@@ -63,7 +62,7 @@ JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_chunkLightingDone(JNIEnv*
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareBeginUpdate(JNIEnv* env, jclass, jint x,
-                                                                      jint y, jint z) {
+                                                                     jint y, jint z) {
     guarded(env, [&] {
         Context& ctx = context();
         if (ctx.currentChunk == nullptr) return throwJava(env, ISE, msg::missingChunkBegin);
@@ -73,13 +72,9 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareBeginUpdate(JNIEnv* env
     });
 }
 
-JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareSet(JNIEnv* env, jclass,
-                                                              jboolean blendLeft,
-                                                              jboolean blendUp,
-                                                              jboolean blendRight,
-                                                              jboolean blendDown,
-                                                              jboolean linksUp, jint blockMask,
-                                                              jint buildingId, jint roomId) {
+JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareSet(
+    JNIEnv* env, jclass, jboolean blendLeft, jboolean blendUp, jboolean blendRight,
+    jboolean blendDown, jboolean linksUp, jint blockMask, jint buildingId, jint roomId) {
     guarded(env, [&] {
         if (!requireSquare(env)) return;
         squareSet(isTrue(blendLeft), isTrue(blendUp), isTrue(blendRight), isTrue(blendDown),
@@ -87,31 +82,29 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareSet(JNIEnv* env, jclass
     });
 }
 
-JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddCurtain(JNIEnv* env, jclass,
-                                                                     jint edges, jboolean open) {
+JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddCurtain(JNIEnv* env, jclass, jint edges,
+                                                                    jboolean open) {
     addObject(env, SquareObjectType::Curtain, curtainFlags(edges, isTrue(open)));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddDoor(JNIEnv* env, jclass,
-                                                                  jboolean upEdge, jboolean open,
-                                                                  jboolean seeThrough) {
-    addObject(env, SquareObjectType::Door, doorFlags(isTrue(upEdge), isTrue(open), isTrue(seeThrough)));
+                                                                 jboolean upEdge, jboolean open,
+                                                                 jboolean seeThrough) {
+    addObject(env, SquareObjectType::Door,
+              doorFlags(isTrue(upEdge), isTrue(open), isTrue(seeThrough)));
 }
 
-JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddThumpable(JNIEnv* env, jclass,
-                                                                       jboolean upEdge,
-                                                                       jboolean open,
-                                                                       jboolean blocksSight,
-                                                                       jboolean ignored) {
+JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddThumpable(
+    JNIEnv* env, jclass, jboolean upEdge, jboolean open, jboolean blocksSight, jboolean ignored) {
     addObject(env, SquareObjectType::Thumpable,
               thumpableFlags(isTrue(upEdge), isTrue(open), isTrue(blocksSight), isTrue(ignored)));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareAddWindow(JNIEnv* env, jclass,
-                                                                    jboolean upEdge,
-                                                                    jboolean open,
-                                                                    jboolean blocksSight) {
-    addObject(env, SquareObjectType::Window, windowFlags(isTrue(upEdge), isTrue(open), isTrue(blocksSight)));
+                                                                   jboolean upEdge, jboolean open,
+                                                                   jboolean blocksSight) {
+    addObject(env, SquareObjectType::Window,
+              windowFlags(isTrue(upEdge), isTrue(open), isTrue(blocksSight)));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareEndUpdate(JNIEnv* env, jclass) {
@@ -120,7 +113,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareEndUpdate(JNIEnv* env, 
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_squareSetNull(JNIEnv* env, jclass, jint x,
-                                                                  jint y, jint z) {
+                                                                 jint y, jint z) {
     guarded(env, [&] {
         if (context().currentChunk == nullptr) return throwJava(env, ISE, msg::missingChunkBegin);
         if (!validLocal(x, y, z)) return throwJava(env, IAE, msg::invalidXyz);

@@ -43,7 +43,9 @@ void chunkBeginUpdate(int32_t chunkX, int32_t chunkY) {
     recording.push_back(std::move(command));
 }
 
-void chunkEndUpdate() { context().currentChunk = nullptr; }
+void chunkEndUpdate() {
+    context().currentChunk = nullptr;
+}
 
 void squareBeginUpdate(int32_t x, int32_t y, int32_t z) {
     Context& ctx = context();
@@ -85,7 +87,9 @@ void squareAddObject(SquareObjectType type, uint16_t flags) {
     square->objects.push_back(std::move(object));
 }
 
-void squareEndUpdate() { context().currentSquare = nullptr; }
+void squareEndUpdate() {
+    context().currentSquare = nullptr;
+}
 
 void squareSetNull(int32_t x, int32_t y, int32_t z) {
     Context& ctx = context();

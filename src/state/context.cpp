@@ -8,6 +8,8 @@ namespace {
 Context gContext;
 }  // namespace
 
-Context& context() { return gContext; }
+Context& context() {
+    return gContext;
+}
 
 }  // namespace lumetra

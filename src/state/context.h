@@ -22,7 +22,7 @@ struct Context {
     PlayerState* currentState = nullptr;  ///< open between stateBeginUpdate and stateEndUpdate
     Chunk* currentChunk = nullptr;        ///< open between chunkBeginUpdate and chunkEndUpdate
     Square* currentSquare = nullptr;      ///< open between squareBeginUpdate and squareEndUpdate
-    FrameColour frameColor;                    ///< lighting thread only
+    FrameColour frameColor;               ///< lighting thread only
     std::atomic<float> darkMultiRate{0.002f};  ///< per-millisecond fade step (configure)
 };
 

@@ -36,7 +36,9 @@ void setPlayerFields(PlayerRecord& record, float x, float y, float z, float look
 
 }  // namespace
 
-void recordScroll(PlayerState& state, CommandType type) { appendCommand(state, type); }
+void recordScroll(PlayerState& state, CommandType type) {
+    appendCommand(state, type);
+}
 
 void recordTeleport(PlayerState& state, int32_t chunkX, int32_t chunkY) {
     UpdateCommand* command = firstOfType(state.recording, CommandType::Teleport);
@@ -45,9 +47,9 @@ void recordTeleport(PlayerState& state, int32_t chunkX, int32_t chunkY) {
     command->chunkY = chunkY;
 }
 
-void playerSet(PlayerState& state, float x, float y, float z, float lookX, float lookY,
-               bool seeAll, bool seeAllSuppressed, bool spareFlag, bool slowFade,
-               float nearFactor, float nearDistance, float coneThreshold) {
+void playerSet(PlayerState& state, float x, float y, float z, float lookX, float lookY, bool seeAll,
+               bool seeAllSuppressed, bool spareFlag, bool slowFade, float nearFactor,
+               float nearDistance, float coneThreshold) {
     if (UpdateCommand* command = firstOfType(state.recording, CommandType::SetPlayer)) {
         setPlayerFields(*command->player, x, y, z, lookX, lookY, seeAll, seeAllSuppressed,
                         spareFlag, slowFade, nearFactor, nearDistance, coneThreshold);
@@ -60,8 +62,8 @@ void playerSet(PlayerState& state, float x, float y, float z, float lookX, float
     std::unique_ptr<UpdateCommand> command = takeOrCreate(state.commandPool);
     if (record == nullptr) record = takeFromPool(state.playerPool);
     record->square = nullptr;
-    setPlayerFields(*record, x, y, z, lookX, lookY, seeAll, seeAllSuppressed, spareFlag,
-                    slowFade, nearFactor, nearDistance, coneThreshold);
+    setPlayerFields(*record, x, y, z, lookX, lookY, seeAll, seeAllSuppressed, spareFlag, slowFade,
+                    nearFactor, nearDistance, coneThreshold);
     command->type = CommandType::SetPlayer;
     command->player = std::move(record);
     state.recording.push_back(std::move(command));

@@ -14,8 +14,8 @@ void recordScroll(PlayerState& state, CommandType type);
 /// Records the teleport, overwriting the first Teleport command still in `recording`.
 void recordTeleport(PlayerState& state, int32_t chunkX, int32_t chunkY);
 /// Records the player record, overwriting the one of the first SetPlayer still in `recording`.
-void playerSet(PlayerState& state, float x, float y, float z, float lookX, float lookY,
-               bool seeAll, bool seeAllSuppressed, bool spareFlag, bool slowFade,
-               float nearFactor, float nearDistance, float coneThreshold);
+void playerSet(PlayerState& state, float x, float y, float z, float lookX, float lookY, bool seeAll,
+               bool seeAllSuppressed, bool spareFlag, bool slowFade, float nearFactor,
+               float nearDistance, float coneThreshold);
 
 }  // namespace lumetra

@@ -4,9 +4,8 @@
 
 namespace lumetra {
 
-std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX,
-                                         int32_t chunkMinY, int32_t widthChunks,
-                                         int32_t heightChunks) {
+std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
+                                         int32_t widthChunks, int32_t heightChunks) {
     auto state = std::make_unique<PlayerState>();
     state->playerIndex = playerIndex;
     state->chunkMap = makeChunkMap(chunkMinX, chunkMinY, widthChunks, heightChunks);
@@ -15,14 +14,14 @@ std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX,
     return state;
 }
 
-void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX,
-                   int32_t chunkMinY, int32_t widthChunks, int32_t heightChunks) {
+void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
+                   int32_t widthChunks, int32_t heightChunks) {
     // The state is Ready or Unstarted: this acquire orders the lighting thread's last pass on it
     // (which ended with the release store of resultsReady) before everything freed here.
     (void)state.resultsReady.load(std::memory_order_acquire);
     ChunkMap map = makeChunkMap(chunkMinX, chunkMinY, widthChunks, heightChunks);
-    LightingState lighting = makeLightingState(
-        playerIndex, size_t(map.widthSquares) * size_t(map.heightSquares));
+    LightingState lighting =
+        makeLightingState(playerIndex, size_t(map.widthSquares) * size_t(map.heightSquares));
     state.started.store(false, std::memory_order_release);
     // Commands not yet replayed go with their chunks and player records, the pools with their
     // spare records.

@@ -38,14 +38,13 @@ struct PlayerState {
 };
 
 /// A state for a window of chunks, allocated whole or not at all.
-std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX,
-                                         int32_t chunkMinY, int32_t widthChunks,
-                                         int32_t heightChunks);
+std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
+                                         int32_t widthChunks, int32_t heightChunks);
 /// Frees what the state owns and initialises the same record for a new window, so that a
 /// lighting thread that still looks at the record's flags never reads freed memory. The new
 /// window is allocated first: a failure changes nothing. `started` is stored false before
 /// anything is freed and `resultsReady` false last.
-void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX,
-                   int32_t chunkMinY, int32_t widthChunks, int32_t heightChunks);
+void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
+                   int32_t widthChunks, int32_t heightChunks);
 
 }  // namespace lumetra

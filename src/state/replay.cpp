@@ -37,20 +37,35 @@ bool replayCommand(PlayerState& state, UpdateCommand& command) {
     ChunkMap& map = state.chunkMap;
     RecyclePool<Square>& returned = state.returnedSquares;
     switch (command.type) {
-        case CommandType::ScrollLeft: scrollLeft(map, returned); break;
-        case CommandType::ScrollRight: scrollRight(map, returned); break;
-        case CommandType::ScrollUp: scrollUp(map, returned); break;
-        case CommandType::ScrollDown: scrollDown(map, returned); break;
-        case CommandType::InstallChunk: placeChunk(map, std::move(command.chunk), returned); break;
+        case CommandType::ScrollLeft:
+            scrollLeft(map, returned);
+            break;
+        case CommandType::ScrollRight:
+            scrollRight(map, returned);
+            break;
+        case CommandType::ScrollUp:
+            scrollUp(map, returned);
+            break;
+        case CommandType::ScrollDown:
+            scrollDown(map, returned);
+            break;
+        case CommandType::InstallChunk:
+            placeChunk(map, std::move(command.chunk), returned);
+            break;
         case CommandType::SetPlayer: {
             std::unique_ptr<PlayerRecord>& player = state.lighting.player;
             if (player != nullptr) state.returnedPlayers.push_back(std::move(player));
             player = std::move(command.player);
             break;
         }
-        case CommandType::LightChanges: return false;
-        case CommandType::Teleport: resetOrigin(map, command.chunkX, command.chunkY, returned); break;
-        case CommandType::EndFrame: replayEndFrame(state, command); break;
+        case CommandType::LightChanges:
+            return false;
+        case CommandType::Teleport:
+            resetOrigin(map, command.chunkX, command.chunkY, returned);
+            break;
+        case CommandType::EndFrame:
+            replayEndFrame(state, command);
+            break;
     }
     return true;
 }
@@ -101,12 +116,10 @@ void replayCommands(PlayerState& state) {
                           lighting.fullRelightScore > RELIGHT_REQUEST_SCORE;
 
     const Context& ctx = context();
-    const FrameInputs frame{ctx.frameColor,
-                            lighting.frameScalar0,
-                            lighting.frameScalar1,
-                            lighting.frameScalar2,
-                            lighting.frameScalar3,
-                            ctx.darkMultiRate.load(std::memory_order_relaxed)};
+    const FrameInputs frame{
+        ctx.frameColor,        lighting.frameScalar0,
+        lighting.frameScalar1, lighting.frameScalar2,
+        lighting.frameScalar3, ctx.darkMultiRate.load(std::memory_order_relaxed)};
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
             Chunk* chunk = chunkAt(map, cx, cy);

@@ -14,8 +14,8 @@ bool locatePublished(const PlayerState* state, int32_t x, int32_t y, int32_t z,
     const LevelBlock& block = state->lighting.publishedLevels[z];
     const ChunkMap& map = state->chunkMap;
     int64_t wx, wy;
-    if (!windowPosition(x, y, block.originX, block.originY, map.widthSquares, map.heightSquares,
-                        wx, wy)) {
+    if (!windowPosition(x, y, block.originX, block.originY, map.widthSquares, map.heightSquares, wx,
+                        wy)) {
         return false;
     }
     where.block = &block;
@@ -23,7 +23,9 @@ bool locatePublished(const PlayerState* state, int32_t x, int32_t y, int32_t z,
     return true;
 }
 
-uint8_t publishedFlags(const PublishedSquare& where) { return where.block->flags[where.index]; }
+uint8_t publishedFlags(const PublishedSquare& where) {
+    return where.block->flags[where.index];
+}
 
 float publishedDarkMulti(const PublishedSquare& where) {
     return where.block->darkMulti[where.index];
@@ -75,7 +77,8 @@ int32_t fillSquareLighting(const PublishedSquare& where, int32_t* out) {
     const int32_t n = total < MAX_CONTRIBUTIONS ? total : MAX_CONTRIBUTIONS;
     out[12] = n;
     int32_t* next = out + 13;
-    for (int32_t k = 0; k < lightCount && k < n; ++k) next = writeContribution(next, lights.entries[k]);
+    for (int32_t k = 0; k < lightCount && k < n; ++k)
+        next = writeContribution(next, lights.entries[k]);
     for (int32_t k = 0; k < n - lightCount; ++k) next = writeContribution(next, torches.entries[k]);
     return 13 + 6 * n;
 }

@@ -57,8 +57,7 @@ void handOver(PlayerState& state) {
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
             const Chunk* chunk = chunkAt(map, cx, cy);
-            map.chunkLit[chunkLitIndex(map, cx, cy)] =
-                chunk != nullptr ? chunk->lit : 0;
+            map.chunkLit[chunkLitIndex(map, cx, cy)] = chunk != nullptr ? chunk->lit : 0;
         }
     }
     state.updateCounter = state.updateCounter == INT32_MAX ? 0 : state.updateCounter + 1;
@@ -83,8 +82,8 @@ void stateBeginUpdate(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
     ctx.currentState = state;
 }
 
-void stateEndFrame(float red, float green, float blue, float scalar0, float scalar1,
-                   float scalar2, float scalar3, bool resetVisibility, float relightScore) {
+void stateEndFrame(float red, float green, float blue, float scalar0, float scalar1, float scalar2,
+                   float scalar3, bool resetVisibility, float relightScore) {
     PlayerState* state = context().currentState;
     UpdateCommand* frame = firstOfType(state->recording, CommandType::EndFrame);
     if (frame != nullptr) {
@@ -167,7 +166,9 @@ int32_t stateUpdateCounter(int32_t playerIndex) {
     return state == nullptr ? -1 : state->updateCounter;
 }
 
-void configure(float rate) { context().darkMultiRate.store(rate, std::memory_order_relaxed); }
+void configure(float rate) {
+    context().darkMultiRate.store(rate, std::memory_order_relaxed);
+}
 
 void destroyAll() {
     Context& ctx = context();

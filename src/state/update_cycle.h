@@ -12,8 +12,8 @@ struct PlayerState;
 void stateBeginUpdate(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
                       int32_t widthChunks, int32_t heightChunks);
 /// Records (or merges into) the EndFrame command of the current state.
-void stateEndFrame(float red, float green, float blue, float scalar0, float scalar1,
-                   float scalar2, float scalar3, bool resetVisibility, float relightScore);
+void stateEndFrame(float red, float green, float blue, float scalar0, float scalar1, float scalar2,
+                   float scalar3, bool resetVisibility, float relightScore);
 /// Closes the current update: starts the state, or hands results over when they are ready.
 void stateEndUpdate();
 /// Lighting thread: replays and lights every state that is started and not ready.

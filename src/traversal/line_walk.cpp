@@ -11,9 +11,8 @@ namespace lumetra {
 
 void LosVisitor::visit(int32_t, int32_t, int32_t, const Square*) {}
 
-StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
-                    int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
-                    LosVisitor& visitor) {
+StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
+                    int32_t z1, bool passDoors, int32_t maxWindowGap, LosVisitor& visitor) {
     // A target one level down on a square that links up is walked on the origin's level.
     if (int64_t(z1) == int64_t(z0) - 1) {
         const Square* target = squareAt(map, x1, y1, z1);

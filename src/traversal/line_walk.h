@@ -25,8 +25,7 @@ constexpr int32_t MAX_WINDOW_GAP = 10000;
 /// Walks from (x0, y0, z0) to (x1, y1, z1) over the map's window, testing each step from the
 /// new square back toward the previous one and visiting each square reached; the target is
 /// visited again at the end.
-StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
-                    int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
-                    LosVisitor& visitor);
+StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
+                    int32_t z1, bool passDoors, int32_t maxWindowGap, LosVisitor& visitor);
 
 }  // namespace lumetra

@@ -144,8 +144,8 @@ Crossing objectCrossing(const SquareObject* object, const Square* a, const Squar
     return Crossing::None;
 }
 
-StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy,
-                    int32_t dz, bool checkCorners, bool passDoors) {
+StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy, int32_t dz,
+                    bool checkCorners, bool passDoors) {
     if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || dz < -1 || dz > 1) return Blocked;
 
     // Stairs: a step up with a horizontal part from a square that links up is a same-level step
@@ -183,8 +183,8 @@ StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32
     return levelObjects(square, neighbourOf(map, square, dx, dy, 0), passDoors);
 }
 
-StepResult cornerTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy,
-                      int32_t dz, bool passDoors) {
+StepResult cornerTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy, int32_t dz,
+                      bool passDoors) {
     const StepResult e = stepTest(map, square, dx, 0, dz, false, passDoors);
     if (e == Blocked) return Blocked;
     const StepResult f = stepTest(map, square, 0, dy, dz, false, passDoors);

@@ -24,11 +24,11 @@ Crossing objectCrossing(const SquareObject* object, const Square* a, const Squar
 
 /// The step from `square` toward its neighbour at (dx, dy, dz); neighbours are looked up in
 /// the map's window.
-StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy,
-                    int32_t dz, bool checkCorners, bool passDoors);
+StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy, int32_t dz,
+                    bool checkCorners, bool passDoors);
 
 /// A diagonal step tested through its two straight parts.
-StepResult cornerTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy,
-                      int32_t dz, bool passDoors);
+StepResult cornerTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy, int32_t dz,
+                      bool passDoors);
 
 }  // namespace lumetra

@@ -17,14 +17,14 @@ namespace lumetra {
 /// squares follows them when the replay settles the window (updateWindowOrigin), so that all
 /// lighting of one pass sees one window.
 struct ChunkMap {
-    int32_t minChunkX = 0;      ///< world chunk x of column 0
-    int32_t minChunkY = 0;      ///< world chunk y of row 0
-    int32_t widthChunks = 0;    ///< columns [1..655]
-    int32_t heightChunks = 0;   ///< rows [1..655]
-    int32_t originX = 0;        ///< world x of the window's first column [squares]
-    int32_t originY = 0;        ///< world y of the window's first row [squares]
-    int32_t widthSquares = 0;   ///< window width [squares], a multiple of 10
-    int32_t heightSquares = 0;  ///< window height [squares]
+    int32_t minChunkX = 0;                       ///< world chunk x of column 0
+    int32_t minChunkY = 0;                       ///< world chunk y of row 0
+    int32_t widthChunks = 0;                     ///< columns [1..655]
+    int32_t heightChunks = 0;                    ///< rows [1..655]
+    int32_t originX = 0;                         ///< world x of the window's first column [squares]
+    int32_t originY = 0;                         ///< world y of the window's first row [squares]
+    int32_t widthSquares = 0;                    ///< window width [squares], a multiple of 10
+    int32_t heightSquares = 0;                   ///< window height [squares]
     std::vector<std::unique_ptr<Chunk>> chunks;  ///< column-major: chunks[cx * heightChunks + cy]
     std::vector<uint8_t> chunkLit;  ///< published lit flags, index cy * widthChunks + cx
     uint8_t dirty = 0;              ///< set by scrolls and resetOrigin
@@ -49,8 +49,7 @@ inline const Chunk* chunkAt(const ChunkMap& map, int32_t cx, int32_t cy) {
 
 /// The element of chunkLit for map column cx, row cy (rows of chunks, like the level blocks).
 inline size_t chunkLitIndex(const ChunkMap& map, int64_t cx, int64_t cy) {
-    return static_cast<size_t>(cy) * static_cast<size_t>(map.widthChunks) +
-           static_cast<size_t>(cx);
+    return static_cast<size_t>(cy) * static_cast<size_t>(map.widthChunks) + static_cast<size_t>(cx);
 }
 
 /// The chunk at world chunk (chunkX, chunkY), or null when empty or outside the map.

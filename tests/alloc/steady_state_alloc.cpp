@@ -20,8 +20,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace lumetra::test {
 namespace {
@@ -57,9 +61,8 @@ protected:
                             const int x = cx * 10 + lx, y = cy * 10 + ly;
                             const bool inside = x >= 12 && x < 24 && y >= 12 && y < 20;
                             api.squareBeginUpdate(lx, ly, z);
-                            api.squareSet(true, true, true, true, false,
-                                          x == 12 ? (1 << 12) : 0, inside ? 1 : 0,
-                                          inside ? (x < 18 ? 1 : 2) : -1);
+                            api.squareSet(true, true, true, true, false, x == 12 ? (1 << 12) : 0,
+                                          inside ? 1 : 0, inside ? (x < 18 ? 1 : 2) : -1);
                             if (x == 12 && y == 15) api.squareAddDoor(false, false, true);
                             if (x == 18 && y == 13) api.squareAddWindow(false, false, false);
                             api.squareEndUpdate();
@@ -74,8 +77,7 @@ protected:
     /// One frame of the main thread: player, frame values, hand-over.
     void frame(float relightScore) {
         api.stateBeginUpdate(0, 0, 0, kChunks, kChunks);
-        api.playerSet(8.5f, 16.5f, 0.0f, 1.0f, 0.0f, false, false, false, false, 0.2f, 3.0f,
-                      -0.3f);
+        api.playerSet(8.5f, 16.5f, 0.0f, 1.0f, 0.0f, false, false, false, false, 0.2f, 3.0f, -0.3f);
         api.stateEndFrame(0.8f, 0.7f, 0.6f, 0.6f, 0.0f, 1.0f, 0.0f, false, relightScore);
         api.stateEndUpdate();
     }

@@ -60,7 +60,8 @@ int64_t lightingWork() {
         for (const auto& chunk : state->chunkMap.chunks) chunks += chunk != nullptr;
         for (const auto& command : state->replay) chunks += command->type == InstallChunk;
         const int64_t squares = chunks * CHUNK_SLOTS;
-        const int64_t walk = int64_t(state->chunkMap.widthSquares) + state->chunkMap.heightSquares + 1040;
+        const int64_t walk =
+            int64_t(state->chunkMap.widthSquares) + state->chunkMap.heightSquares + 1040;
         // Sight lines of up to 100 squares, small lights, and a walk per square per large light.
         work += squares * (100 + largeLights * walk) + 200000;
     }

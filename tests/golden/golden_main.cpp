@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     const lumetra::golden::GoldenResult first = lumetra::golden::runGoldenScenario(exports);
     const lumetra::golden::GoldenResult second = lumetra::golden::runGoldenScenario(exports);
 
-    std::string text = "# lumetra golden results\n# " + library + "\n# " + buildDescription() + "\n";
+    std::string text =
+        "# lumetra golden results\n# " + library + "\n# " + buildDescription() + "\n";
     for (const auto& line : first.lines) {
         text += line.label + " " + lumetra::golden::hex(line.hash) + "\n";
     }
@@ -82,9 +83,10 @@ int main(int argc, char** argv) {
         status = 1;
     }
     if (second.total != first.total) {
-        std::fprintf(stderr, "lumetra_golden: a second run in the same process gave total %s "
-                             "instead of %s (state survived destroy, or results depend on "
-                             "something but the calls)\n",
+        std::fprintf(stderr,
+                     "lumetra_golden: a second run in the same process gave total %s "
+                     "instead of %s (state survived destroy, or results depend on "
+                     "something but the calls)\n",
                      lumetra::golden::hex(second.total).c_str(),
                      lumetra::golden::hex(first.total).c_str());
         status = 1;

@@ -31,7 +31,9 @@ std::string hex(uint64_t value) {
 
 namespace {
 
-constexpr jboolean jbool(bool v) { return v ? JNI_TRUE : JNI_FALSE; }
+constexpr jboolean jbool(bool v) {
+    return v ? JNI_TRUE : JNI_FALSE;
+}
 
 // ---------------------------------------------------------------------------------------------
 // 1. The town
@@ -74,14 +76,15 @@ struct Building {
     bool split() const { return w >= 10; }
     int splitX() const { return x0 + w / 2; }
     bool inside(int x, int y) const { return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h; }
-    int roomOf(int x, int z) const { return id * 100 + z * 10 + (split() && x >= splitX() ? 1 : 0); }
+    int roomOf(int x, int z) const {
+        return id * 100 + z * 10 + (split() && x >= splitX() ? 1 : 0);
+    }
     int doorX() const { return x0 + w / 2 - 2; }
 };
 
 const Building kBuildings[] = {
-    {1, 12, 8, 12, 10, 2},  {2, 30, 20, 8, 8, 1},  {3, 46, 6, 14, 8, 3},
-    {4, 8, 30, 8, 10, 1},   {5, 70, 14, 12, 12, 2}, {6, 95, 40, 10, 10, 1},
-    {7, 40, 44, 9, 7, 1},   {8, 62, 60, 16, 10, 2},
+    {1, 12, 8, 12, 10, 2},  {2, 30, 20, 8, 8, 1},   {3, 46, 6, 14, 8, 3}, {4, 8, 30, 8, 10, 1},
+    {5, 70, 14, 12, 12, 2}, {6, 95, 40, 10, 10, 1}, {7, 40, 44, 9, 7, 1}, {8, 62, 60, 16, 10, 2},
 };
 
 /// Whether the step test should meet a wall (a blockMask bit) on an edge, and which object
@@ -188,17 +191,20 @@ public:
             }
         }
         // Objects in the openings whose left or up edge this square is.
-        if (b != nullptr || buildingAt(x - 1, y, z) != nullptr || buildingAt(x, y - 1, z) != nullptr) {
+        if (b != nullptr || buildingAt(x - 1, y, z) != nullptr ||
+            buildingAt(x, y - 1, z) != nullptr) {
             for (const Building& o : kBuildings) {
                 if (z >= o.floors) continue;
-                if (y >= o.y0 && y < o.y0 + o.h && openingLeft(o, x, y, z)) addLeftOpening(d, o, x, z);
+                if (y >= o.y0 && y < o.y0 + o.h && openingLeft(o, x, y, z))
+                    addLeftOpening(d, o, x, z);
                 if (x >= o.x0 && x < o.x0 + o.w && openingUp(o, x, y, z)) addUpOpening(d, o, y, z);
             }
         }
         if (z == 0 && fence(x, y) && x != 29) {
             // A fence on the up edge; every fifth post is ignored by the step test, every
             // third blocks sight.
-            d.objects[d.objectCount++] = {ObjectKind::Thumpable, true, false, x % 3 == 0, x % 5 == 0, 0};
+            d.objects[d.objectCount++] = {
+                ObjectKind::Thumpable, true, false, x % 3 == 0, x % 5 == 0, 0};
         }
         return d;
     }
@@ -215,7 +221,8 @@ private:
         if (x == b.x0) {
             // A curtain inside the west windows, on the square's left edge; drawn open on
             // the ground floor of buildings 1 to 4.
-            d.objects[d.objectCount++] = {ObjectKind::Curtain, false, z == 0 && b.id <= 4, false, false, 0x04};
+            d.objects[d.objectCount++] = {
+                ObjectKind::Curtain, false, z == 0 && b.id <= 4, false, false, 0x04};
         }
     }
 
@@ -300,19 +307,21 @@ void Session::describeChunk(int cx, int cy) {
                 for (int i = 0; i < d.objectCount; ++i) {
                     const EdgeObject& o = d.objects[i];
                     switch (o.kind) {
-                    case ObjectKind::Curtain:
-                        L.squareAddCurtain(env, nullptr, o.edges, jbool(o.open));
-                        break;
-                    case ObjectKind::Door:
-                        L.squareAddDoor(env, nullptr, jbool(o.upEdge), jbool(o.open), jbool(o.third));
-                        break;
-                    case ObjectKind::Thumpable:
-                        L.squareAddThumpable(env, nullptr, jbool(o.upEdge), jbool(o.open),
-                                             jbool(o.third), jbool(o.fourth));
-                        break;
-                    case ObjectKind::Window:
-                        L.squareAddWindow(env, nullptr, jbool(o.upEdge), jbool(o.open), jbool(o.third));
-                        break;
+                        case ObjectKind::Curtain:
+                            L.squareAddCurtain(env, nullptr, o.edges, jbool(o.open));
+                            break;
+                        case ObjectKind::Door:
+                            L.squareAddDoor(env, nullptr, jbool(o.upEdge), jbool(o.open),
+                                            jbool(o.third));
+                            break;
+                        case ObjectKind::Thumpable:
+                            L.squareAddThumpable(env, nullptr, jbool(o.upEdge), jbool(o.open),
+                                                 jbool(o.third), jbool(o.fourth));
+                            break;
+                        case ObjectKind::Window:
+                            L.squareAddWindow(env, nullptr, jbool(o.upEdge), jbool(o.open),
+                                              jbool(o.third));
+                            break;
                     }
                 }
                 L.squareEndUpdate(env, nullptr);
@@ -345,55 +354,66 @@ void Session::describeRow(const Window& w, int cy) {
 
 void Session::registryEvents(int frame) {
     switch (frame) {
-    case 0:
-        L.configure(env, nullptr, 0.0035f);
-        L.addLight(env, nullptr, 1, 15, 11, 0, 6, 1.0f, 0.8f, 0.5f, 0, JNI_TRUE);
-        L.addLight(env, nullptr, 2, 33, 23, 0, 4, 0.3f, 0.5f, 1.0f, 0, JNI_TRUE);
-        L.addLight(env, nullptr, 3, 26, 30, 0, 12, 0.9f, 0.9f, 0.7f, 7, JNI_TRUE);
-        L.addLight(env, nullptr, 4, 52, 9, 2, 10, 0.6f, 1.0f, 0.6f, 0, JNI_TRUE);
-        L.addLight(env, nullptr, 5, 75, 19, 1, 15, 1.0f, 0.3f, 0.3f, 0, JNI_FALSE);
-        L.addLight(env, nullptr, 6, 5, 5, 0, 3, 0.15f, 0.15f, 0.15f, 0, JNI_TRUE);
-        L.addLight(env, nullptr, 7, 36, 12, 0, 11, 0.5f, 0.5f, 0.5f, 0, JNI_TRUE);
-        // Six lights on one square: five contributions, all six in the raw colour.
-        for (int i = 0; i < 6; ++i) {
-            L.addLight(env, nullptr, 20 + i, 22, 40, 0, 4 + i, 0.25f * float(i % 4), 0.5f,
-                       0.125f * float(i + 1), 0, JNI_TRUE);
-        }
-        L.addRoomLight(env, nullptr, 100, 1, 100, 13, 9, 0, 5, 8, JNI_TRUE);
-        L.addRoomLight(env, nullptr, 101, 1, 101, 18, 9, 0, 5, 8, JNI_FALSE);
-        L.addRoomLight(env, nullptr, 102, 2, 200, 31, 21, 0, 6, 6, JNI_TRUE);
-        L.addRoomLight(env, nullptr, 103, 3, 310, 47, 7, 1, 6, 6, JNI_TRUE);
-        L.addRoomLight(env, nullptr, 104, 5, 500, 71, 15, 0, 5, 10, JNI_TRUE);
-        L.addRoomLight(env, nullptr, 105, 4, 400, 9, 31, 0, 6, 8, JNI_FALSE);
-        break;
-    case 5: L.setLightActive(env, nullptr, 5, JNI_TRUE); break;
-    case 8: L.setLightColor(env, nullptr, 3, 0.2f, 0.4f, 1.0f); break;
-    case 10:
-        L.addTempLight(env, nullptr, 200, 28, 34, 0, 5, 1.0f, 0.6f, 0.1f, 30);
-        L.setRoomLightActive(env, nullptr, 105, JNI_TRUE);
-        break;
-    case 12:
-        L.setRoomLightActive(env, nullptr, 101, JNI_TRUE);
-        L.setRoomLightActive(env, nullptr, 100, JNI_FALSE);
-        break;
-    case 14: L.removeLight(env, nullptr, 6); break;
-    case 18:
-        L.addTempLight(env, nullptr, 201, 45, 30, 0, 8, 0.9f, 0.2f, 0.2f, 20);
-        L.addTempLight(env, nullptr, 202, 60, 20, 0, 12, 1.0f, 1.0f, 1.0f, 15);
-        L.addTempLight(env, nullptr, 203, 10, 10, 0, 4, 0.5f, 0.5f, 0.5f, 0);  // no life: stays
-        break;
-    case 20:
-        L.removeRoomLight(env, nullptr, 104);
-        L.addLight(env, nullptr, 6, 6, 6, 0, 3, 0.75f, 0.25f, 0.0f, 0, JNI_TRUE);
-        break;
-    case 26: L.setLightActive(env, nullptr, 1, JNI_FALSE); break;
-    case 30:
-        L.setLightActive(env, nullptr, 1, JNI_TRUE);
-        L.addLight(env, nullptr, 8, 80, 20, 0, 9, 0.4f, 0.9f, 1.0f, 0, JNI_TRUE);
-        L.addTempLight(env, nullptr, 204, 33, 24, 0, 6, 0.0f, 1.0f, 0.5f, 6);
-        break;
-    case 34: L.removeLight(env, nullptr, 22); break;
-    default: break;
+        case 0:
+            L.configure(env, nullptr, 0.0035f);
+            L.addLight(env, nullptr, 1, 15, 11, 0, 6, 1.0f, 0.8f, 0.5f, 0, JNI_TRUE);
+            L.addLight(env, nullptr, 2, 33, 23, 0, 4, 0.3f, 0.5f, 1.0f, 0, JNI_TRUE);
+            L.addLight(env, nullptr, 3, 26, 30, 0, 12, 0.9f, 0.9f, 0.7f, 7, JNI_TRUE);
+            L.addLight(env, nullptr, 4, 52, 9, 2, 10, 0.6f, 1.0f, 0.6f, 0, JNI_TRUE);
+            L.addLight(env, nullptr, 5, 75, 19, 1, 15, 1.0f, 0.3f, 0.3f, 0, JNI_FALSE);
+            L.addLight(env, nullptr, 6, 5, 5, 0, 3, 0.15f, 0.15f, 0.15f, 0, JNI_TRUE);
+            L.addLight(env, nullptr, 7, 36, 12, 0, 11, 0.5f, 0.5f, 0.5f, 0, JNI_TRUE);
+            // Six lights on one square: five contributions, all six in the raw colour.
+            for (int i = 0; i < 6; ++i) {
+                L.addLight(env, nullptr, 20 + i, 22, 40, 0, 4 + i, 0.25f * float(i % 4), 0.5f,
+                           0.125f * float(i + 1), 0, JNI_TRUE);
+            }
+            L.addRoomLight(env, nullptr, 100, 1, 100, 13, 9, 0, 5, 8, JNI_TRUE);
+            L.addRoomLight(env, nullptr, 101, 1, 101, 18, 9, 0, 5, 8, JNI_FALSE);
+            L.addRoomLight(env, nullptr, 102, 2, 200, 31, 21, 0, 6, 6, JNI_TRUE);
+            L.addRoomLight(env, nullptr, 103, 3, 310, 47, 7, 1, 6, 6, JNI_TRUE);
+            L.addRoomLight(env, nullptr, 104, 5, 500, 71, 15, 0, 5, 10, JNI_TRUE);
+            L.addRoomLight(env, nullptr, 105, 4, 400, 9, 31, 0, 6, 8, JNI_FALSE);
+            break;
+        case 5:
+            L.setLightActive(env, nullptr, 5, JNI_TRUE);
+            break;
+        case 8:
+            L.setLightColor(env, nullptr, 3, 0.2f, 0.4f, 1.0f);
+            break;
+        case 10:
+            L.addTempLight(env, nullptr, 200, 28, 34, 0, 5, 1.0f, 0.6f, 0.1f, 30);
+            L.setRoomLightActive(env, nullptr, 105, JNI_TRUE);
+            break;
+        case 12:
+            L.setRoomLightActive(env, nullptr, 101, JNI_TRUE);
+            L.setRoomLightActive(env, nullptr, 100, JNI_FALSE);
+            break;
+        case 14:
+            L.removeLight(env, nullptr, 6);
+            break;
+        case 18:
+            L.addTempLight(env, nullptr, 201, 45, 30, 0, 8, 0.9f, 0.2f, 0.2f, 20);
+            L.addTempLight(env, nullptr, 202, 60, 20, 0, 12, 1.0f, 1.0f, 1.0f, 15);
+            L.addTempLight(env, nullptr, 203, 10, 10, 0, 4, 0.5f, 0.5f, 0.5f, 0);  // no life: stays
+            break;
+        case 20:
+            L.removeRoomLight(env, nullptr, 104);
+            L.addLight(env, nullptr, 6, 6, 6, 0, 3, 0.75f, 0.25f, 0.0f, 0, JNI_TRUE);
+            break;
+        case 26:
+            L.setLightActive(env, nullptr, 1, JNI_FALSE);
+            break;
+        case 30:
+            L.setLightActive(env, nullptr, 1, JNI_TRUE);
+            L.addLight(env, nullptr, 8, 80, 20, 0, 9, 0.4f, 0.9f, 1.0f, 0, JNI_TRUE);
+            L.addTempLight(env, nullptr, 204, 33, 24, 0, 6, 0.0f, 1.0f, 0.5f, 6);
+            break;
+        case 34:
+            L.removeLight(env, nullptr, 22);
+            break;
+        default:
+            break;
     }
 }
 
@@ -406,13 +426,15 @@ void Session::torches(int frame) {
     const float dirY = frame % 8 < 4 ? 0.0f : -1.0f;
     L.updateTorch(env, nullptr, 300, p0.x, p0.y, p0.z, dirX, dirY, 8.0f, 0.8f, JNI_TRUE, 0.625f, 2);
     if (frame < 24) {
-        L.updateTorch(env, nullptr, 301, p1.x, p1.y, p1.z, 0.0f, 1.0f, 5.0f, 0.5f, JNI_FALSE, 0.0f, 0);
+        L.updateTorch(env, nullptr, 301, p1.x, p1.y, p1.z, 0.0f, 1.0f, 5.0f, 0.5f, JNI_FALSE, 0.0f,
+                      0);
     } else if (frame == 24) {
         L.removeTorch(env, nullptr, 301);
     }
     if (frame >= 28) {
         // A range of 300 squares: its contribution's reach reports the low byte, 44.
-        L.updateTorch(env, nullptr, 302, 30.5f, 36.5f, 0.0f, -1.0f, 0.0f, 300.0f, 0.25f, JNI_TRUE, 0.5f, 0);
+        L.updateTorch(env, nullptr, 302, 30.5f, 36.5f, 0.0f, -1.0f, 0.0f, 300.0f, 0.25f, JNI_TRUE,
+                      0.5f, 0);
     }
 }
 
@@ -431,7 +453,10 @@ void Session::playerFrame(Player& p, int frame, bool checkpoint, Fnv1a64& chunks
     if (frame < kChangingFrames) {
         if (p.index == 0) {
             // Walks east, then south; the window follows a chunk at a time.
-            if (frame < 30) p.x += 0.75f; else p.y += 0.5f;
+            if (frame < 30)
+                p.x += 0.75f;
+            else
+                p.y += 0.5f;
             if (frame == 12 || frame == 22) {
                 L.scrollRight(env, nullptr, p.index);
                 ++w.minX;
@@ -486,8 +511,8 @@ void Session::playerFrame(Player& p, int frame, bool checkpoint, Fnv1a64& chunks
     // Dusk: the frame colour and ambient scalar fall over the first 40 frames.
     const int dusk = frame < kChangingFrames ? frame : kChangingFrames;
     const float ambient = 0.9f - 0.02f * float(dusk);
-    L.stateEndFrame(env, nullptr, 0.25f + 0.015625f * float(40 - dusk), 0.5f, 0.75f, ambient,
-                    0.5f, 0.625f, 0.125f, jbool(p.index == 0 && frame == 30),
+    L.stateEndFrame(env, nullptr, 0.25f + 0.015625f * float(40 - dusk), 0.5f, 0.75f, ambient, 0.5f,
+                    0.625f, 0.125f, jbool(p.index == 0 && frame == 30),
                     frame == 27 ? 150.0f : 0.0f);
 
     if (checkpoint) {
@@ -541,8 +566,8 @@ GoldenResult Session::run() {
     for (int frame = 0; frame < kFrames; ++frame) {
         registryEvents(frame);
         torches(frame);
-        const bool checkpoint = nextCheckpoint < int(std::size(kCheckpoints)) &&
-                                kCheckpoints[nextCheckpoint] == frame;
+        const bool checkpoint =
+            nextCheckpoint < int(std::size(kCheckpoints)) && kCheckpoints[nextCheckpoint] == frame;
         Fnv1a64 chunks;
         for (Player& p : players) {
             if (p.index == 3 && frame < 2) continue;  // joins late

@@ -38,9 +38,9 @@ struct GoldenLine {
 };
 
 struct GoldenResult {
-    std::vector<GoldenLine> lines;  ///< per checkpoint and player, in play order
-    uint64_t total = 0;             ///< over every line
-    int64_t queries = 0;            ///< result queries made
+    std::vector<GoldenLine> lines;        ///< per checkpoint and player, in play order
+    uint64_t total = 0;                   ///< over every line
+    int64_t queries = 0;                  ///< result queries made
     std::vector<std::string> exceptions;  ///< Java exceptions the library threw (must be none)
 };
 

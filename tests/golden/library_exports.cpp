@@ -40,8 +40,9 @@ std::string exportedName(const char* name, F) {
 void* openLibrary(const std::string& path, std::string& error) {
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) error = "LoadLibrary(" + path + ") failed, error " +
-                                   std::to_string(static_cast<unsigned long>(GetLastError()));
+    if (module == nullptr)
+        error = "LoadLibrary(" + path + ") failed, error " +
+                std::to_string(static_cast<unsigned long>(GetLastError()));
     return reinterpret_cast<void*>(module);
 #else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -73,14 +74,14 @@ bool loadLibraryExports(const std::string& path, LibraryExports& exports, std::s
     void* library = openLibrary(path, error);
     if (library == nullptr) return false;
     std::string missing;
-#define LUMETRA_GOLDEN_RESOLVE(name)                                                        \
-    {                                                                                       \
-        using Pointer = decltype(exports.name);                                             \
-        const std::string exported =                                                        \
-            exportedName("Java_varrow_iso_LightingJNI_" #name, Pointer{});                  \
-        void* address = findExport(library, exported);                                     \
-        if (address == nullptr) missing += " " + exported;                                  \
-        exports.name = reinterpret_cast<Pointer>(address);                                  \
+#define LUMETRA_GOLDEN_RESOLVE(name)                                       \
+    {                                                                      \
+        using Pointer = decltype(exports.name);                            \
+        const std::string exported =                                       \
+            exportedName("Java_varrow_iso_LightingJNI_" #name, Pointer{}); \
+        void* address = findExport(library, exported);                     \
+        if (address == nullptr) missing += " " + exported;                 \
+        exports.name = reinterpret_cast<Pointer>(address);                 \
     }
     LUMETRA_GOLDEN_EXPORTS(LUMETRA_GOLDEN_RESOLVE)
 #undef LUMETRA_GOLDEN_RESOLVE

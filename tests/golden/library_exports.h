@@ -27,8 +27,7 @@ namespace lumetra::golden {
 
 /// One pointer per export, typed by the prototype javac generated.
 struct LibraryExports {
-#define LUMETRA_GOLDEN_POINTER(name) \
-    decltype(&::Java_varrow_iso_LightingJNI_##name) name = nullptr;
+#define LUMETRA_GOLDEN_POINTER(name) decltype(&::Java_varrow_iso_LightingJNI_##name) name = nullptr;
     LUMETRA_GOLDEN_EXPORTS(LUMETRA_GOLDEN_POINTER)
 #undef LUMETRA_GOLDEN_POINTER
 };

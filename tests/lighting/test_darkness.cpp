@@ -12,10 +12,10 @@
 #include "engine_fixture.h"
 #include "lighting/darkness.h"
 #include "lighting/frame_inputs.h"
+#include "lighting/player_record.h"
 #include "lighting/visibility.h"
 #include "lighting_world.h"
 #include "state/context.h"
-#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
@@ -340,12 +340,9 @@ protected:
         linkNeighbours(state->chunkMap, s);
         // As the pass does before its darkness sweep: negative components cleared in place.
         clampFrameColour(context().frameColor);
-        const FrameInputs frame{context().frameColor,
-                                state->lighting.frameScalar0,
-                                state->lighting.frameScalar1,
-                                state->lighting.frameScalar2,
-                                state->lighting.frameScalar3,
-                                context().darkMultiRate.load()};
+        const FrameInputs frame{context().frameColor,         state->lighting.frameScalar0,
+                                state->lighting.frameScalar1, state->lighting.frameScalar2,
+                                state->lighting.frameScalar3, context().darkMultiRate.load()};
         updateSquareDarkness(state->lighting, frame, s);
         return work.darkMulti[at(x, y)];
     }

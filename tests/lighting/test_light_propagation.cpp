@@ -487,7 +487,8 @@ TEST_F(RelightTest, AbsurdLightsAndRoomsFinishAndLeaveTheWindowAsItWas) {
     pass();
     pass();
     EXPECT_EQ(state()->lighting.stateLights.size(), 12u);
-    EXPECT_EQ(state()->lighting.fullRelightScore, 0.0f);  // every light was applied in a full relight
+    EXPECT_EQ(state()->lighting.fullRelightScore,
+              0.0f);  // every light was applied in a full relight
     size_t k = 0;
     for (int32_t z = 0; z < 2; ++z) {
         for (int32_t x = 0; x < 30; ++x) {

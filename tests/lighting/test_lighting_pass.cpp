@@ -11,10 +11,10 @@
 #include "darkness_reference.h"
 #include "engine_fixture.h"
 #include "lighting/lighting_pass.h"
+#include "lighting/player_record.h"
 #include "lighting_world.h"
 #include "lights/light.h"
 #include "state/context.h"
-#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "world/chunk.h"
 #include "world/chunk_map.h"
@@ -292,7 +292,8 @@ TEST_F(LightingPassTest, TemporaryLightsAgeByTheFramesOfTheTopState) {
     api.DoLightingUpdateNew(T0 + 2 * MS);  // five frames
     EXPECT_EQ(light->life.load(), 0) << "floored at 0";
     EXPECT_TRUE(state->lighting.lightsAged);
-    EXPECT_TRUE(state->lighting.relightAll) << "the light aged by the last pass forced this relight";
+    EXPECT_TRUE(state->lighting.relightAll)
+        << "the light aged by the last pass forced this relight";
     EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
 }
 

@@ -158,7 +158,8 @@ TEST(VertexLightStepTest, AverageIsTruncatedPerChannelAndStoredTwice) {
     setBytes(4, 5, 31, 254, 1);  // left
     setBytes(5, 5, 0, 255, 0);   // the square
     for (int32_t x = 4; x <= 6; ++x) {
-        for (int32_t y = 4; y <= 6; ++y) linkNeighbours(state->chunkMap, squareAt(state->chunkMap, x, y, 0));
+        for (int32_t y = 4; y <= 6; ++y)
+            linkNeighbours(state->chunkMap, squareAt(state->chunkMap, x, y, 0));
     }
     updateVertexLight(state->lighting.workingLevels[0], squareAt(state->chunkMap, 5, 5, 0));
     // Red (10 + 20 + 31 + 0) / 4 = 15.25; green 1019 / 4 = 254.75; blue 3 / 4 = 0.75.

@@ -4,8 +4,8 @@
 // Temporary lights age inside the lighting pass, by the frames of the top player's EndFrame.
 // These tests end no frames, so the pass ages nothing, and stand in for the ageing where they
 // need it by writing `life` through the record while the lighting thread is idle.
-#include "record_helpers.h"
 #include "light_test_support.h"
+#include "record_helpers.h"
 
 #include "state/replay.h"
 
@@ -104,14 +104,16 @@ TEST_F(TorchTest, AMarkedTorchLeavesEachStateAtItsSynchronisationAndIsFreedAfter
     // Two neighbours marked: freeing the first must not skip the second.
     api.removeTorch(2);
     api.removeTorch(3);
-    EXPECT_EQ(zero->lighting.stateTorches, (std::vector<Torch*>{t1, t2, t3, t4})) << "until its sync";
+    EXPECT_EQ(zero->lighting.stateTorches, (std::vector<Torch*>{t1, t2, t3, t4}))
+        << "until its sync";
 
     synchronise(0);
     EXPECT_EQ(zero->lighting.stateTorches, (std::vector<Torch*>{t1, t4}));
     EXPECT_EQ(one->lighting.stateTorches, (std::vector<Torch*>{t1, t2, t3, t4}));
     EXPECT_EQ(t2->inState[0], 0);
     EXPECT_EQ(t2->inState[1], 1);
-    EXPECT_EQ(pointersOf(reg.torches), (std::vector<Torch*>{t1, t2, t3, t4})) << "state 1 still holds them";
+    EXPECT_EQ(pointersOf(reg.torches), (std::vector<Torch*>{t1, t2, t3, t4}))
+        << "state 1 still holds them";
 
     synchronise(1);
     EXPECT_EQ(one->lighting.stateTorches, (std::vector<Torch*>{t1, t4}));

@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "record_helpers.h"
 #include "engine_fixture.h"
+#include "lighting/player_record.h"
 #include "lights/light_registry.h"
 #include "query_invariants.h"
+#include "record_helpers.h"
 #include "state/context.h"
-#include "lighting/player_record.h"
 #include "state/player_state.h"
 #include "state/update_command.h"
 #include "world/chunk.h"
@@ -255,8 +255,8 @@ std::string fingerprint(Part part) {
                 if (st == nullptr) continue;
                 if (part == Slots) {
                     s << st->started.load() << st->resultsReady.load() << " n" << st->updateCounter
-                      << " " << st->chunkMap.widthChunks << "x" << st->chunkMap.heightChunks
-                      << " @" << st->chunkMap.minChunkX << "," << st->chunkMap.minChunkY;
+                      << " " << st->chunkMap.widthChunks << "x" << st->chunkMap.heightChunks << " @"
+                      << st->chunkMap.minChunkX << "," << st->chunkMap.minChunkY;
                 } else if (part == Recording) {
                     s << "rec";
                     printCommands(s, st->recording);

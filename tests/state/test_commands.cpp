@@ -81,7 +81,8 @@ TEST_F(CommandsTest, LightChangesAreAppliedAfterTheOtherCommandsAndReturnedLast)
     begin(0);
     api.stateEndFrame(1, 1, 1, 1, 1, 1, 1, false, 50.0f);
     api.stateEndUpdate();
-    ASSERT_EQ(typesOf(state->replay), (std::vector<CommandType>{ScrollRight, EndFrame, LightChanges}));
+    ASSERT_EQ(typesOf(state->replay),
+              (std::vector<CommandType>{ScrollRight, EndFrame, LightChanges}));
     // The hand-over returns the pools before it synchronises the lights, so the light changes
     // reuse the record the lighting thread just gave back.
     EXPECT_EQ(state->replay[2].get(), returned);
@@ -92,7 +93,8 @@ TEST_F(CommandsTest, LightChangesAreAppliedAfterTheOtherCommandsAndReturnedLast)
     replayCommands(*state);
     EXPECT_EQ(pointersOf(state->returnedCommands),
               (std::vector<UpdateCommand*>{replay[1], replay[2], replay[0]}));
-    EXPECT_EQ(state->lighting.fullRelightScore, 100.0f) << "the added light comes after EndFrame's 50";
+    EXPECT_EQ(state->lighting.fullRelightScore, 100.0f)
+        << "the added light comes after EndFrame's 50";
     EXPECT_EQ(state->lighting.stateLights.size(), 1u);
     EXPECT_TRUE(state->replay.empty());
 }
@@ -117,7 +119,8 @@ TEST_F(CommandsTest, ScrollsNeverMergeAndEachMovesTheWindowOneChunk) {
     light();
     EXPECT_EQ(state->chunkMap.minChunkX, 3);
     EXPECT_EQ(state->chunkMap.originX, 30);
-    EXPECT_EQ(pointersOf(state->returnedSquares), squares) << "three columns were released, left first";
+    EXPECT_EQ(pointersOf(state->returnedSquares), squares)
+        << "three columns were released, left first";
     for (const auto& chunk : state->chunkMap.chunks) EXPECT_EQ(chunk, nullptr);
 }
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "record_helpers.h"
 #include "engine_fixture.h"
 #include "lights/light_registry.h"
+#include "record_helpers.h"
 #include "state/context.h"
 #include "state/player_state.h"
 #include "state/update_command.h"

@@ -32,13 +32,17 @@ void operator delete(void* p) noexcept {
     liveAllocations.fetch_sub(1, std::memory_order_relaxed);
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace lumetra::test {
 namespace {
 
 /// Records allocated through operator new and not deleted yet.
-int64_t liveRecords() { return liveAllocations.load(std::memory_order_relaxed); }
+int64_t liveRecords() {
+    return liveAllocations.load(std::memory_order_relaxed);
+}
 
 class LeakTest : public EngineTest {
 protected:

@@ -278,7 +278,8 @@ TEST_F(LightSyncTest, ARemovedLightHeldByTwoStatesIsPooledOnlyAfterBothLetGo) {
 
     runLighting();
     EXPECT_EQ(heldBy(light, 1), 0);
-    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{light})) << "pooled by a synchronisation";
+    EXPECT_EQ(pointersOf(reg.retiredLights), (std::vector<Light*>{light}))
+        << "pooled by a synchronisation";
     synchronise(0);
     EXPECT_TRUE(reg.retiredLights.empty());
     EXPECT_EQ(pointersOf(reg.spareLights), (std::vector<Light*>{light}));

@@ -2,8 +2,8 @@
 // and temporary lights and hands states over while a second thread runs lighting updates.
 // Built with ThreadSanitizer this test must stay silent; in every build it checks that the
 // records came through consistent.
-#include "record_helpers.h"
 #include "light_test_support.h"
+#include "record_helpers.h"
 
 #include <chrono>
 #include <cstdio>
@@ -156,7 +156,8 @@ TEST_F(LightThreadsTest, MainThreadChangesLightsWhileTheLightingThreadRuns) {
             EXPECT_EQ(countOf(state->lighting.stateLights, light), 1);
         }
         for (const Light* light : state->lighting.stateLights) {
-            EXPECT_TRUE(contains(pointersOf(reg.lights), light)) << "a state still lights with a retired light";
+            EXPECT_TRUE(contains(pointersOf(reg.lights), light))
+                << "a state still lights with a retired light";
         }
         for (auto* light : pointersOf(reg.spareLights)) EXPECT_EQ(heldBy(light, player), 0);
         std::vector<Torch*> live;

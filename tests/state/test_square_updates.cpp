@@ -5,8 +5,8 @@
 #include <functional>
 #include <iterator>
 
-#include "record_helpers.h"
 #include "foundation_helpers.h"
+#include "record_helpers.h"
 
 namespace lumetra::test {
 namespace {

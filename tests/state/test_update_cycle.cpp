@@ -7,8 +7,8 @@
 #include <cstring>
 #include <thread>
 
-#include "record_helpers.h"
 #include "foundation_helpers.h"
+#include "record_helpers.h"
 
 namespace lumetra::test {
 namespace {
@@ -157,7 +157,8 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
     EXPECT_EQ(map->chunkLit, std::vector<uint8_t>(10, 0));
 
     for (int z = 0; z < 8; ++z) {
-        for (const LevelBlock* block : {&s->lighting.publishedLevels[z], &s->lighting.workingLevels[z]}) {
+        for (const LevelBlock* block :
+             {&s->lighting.publishedLevels[z], &s->lighting.workingLevels[z]}) {
             ASSERT_NE(block->storage.get(), nullptr);
             EXPECT_EQ(block->originX, 0);
             EXPECT_EQ(block->originY, 0);
@@ -169,7 +170,8 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
                 ASSERT_EQ(block->roomLit[i], 0);
             }
         }
-        EXPECT_NE(s->lighting.publishedLevels[z].storage.get(), s->lighting.workingLevels[z].storage.get());
+        EXPECT_NE(s->lighting.publishedLevels[z].storage.get(),
+                  s->lighting.workingLevels[z].storage.get());
     }
 }
 

@@ -18,7 +18,8 @@ protected:
     LineOfSightWorld() { world.fill(0, 0, 29, 29, 0); }
 
     StepResult sight(int32_t x, int32_t y, int32_t z) {
-        return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, viewer.x, viewer.y, viewer.z, false);
+        return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, viewer.x,
+                           viewer.y, viewer.z, false);
     }
     uint8_t entry(int32_t dx, int32_t dy, int32_t dz) const {
         return world.state->lighting.los->entries[losIndex(dx, dy, dz)];
@@ -111,7 +112,8 @@ TEST(LineOfSightRange, OffsetsOutsideTheCacheAreBlockedWithoutAWalkOrAWrite) {
     world.fill(0, 5, 209, 5, 0);
     const Visit v{150, 5, 0};
     auto sight = [&](int32_t x, int32_t y, int32_t z) {
-        return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, v.x, v.y, v.z, false);
+        return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, v.x, v.y,
+                           v.z, false);
     };
     auto cached = [&](int32_t dx, int32_t dy, int32_t dz) {
         return world.state->lighting.los->entries[losIndex(dx, dy, dz)];
@@ -149,9 +151,13 @@ TEST(LineOfSightRange, OffsetsOutsideTheCacheAreBlockedWithoutAWalkOrAWrite) {
 TEST(LineOfSightRange, ViewerBelowTheLowestLevelStillReachesOffsetMinusEight) {
     TraversalWorld world(0, 0, 1, 1);
     world.add(5, 5, 0);
-    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 8, false), Clear);  // dz = -8
+    EXPECT_EQ(
+        lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 8, false),
+        Clear);  // dz = -8
     EXPECT_EQ(world.state->lighting.los->entries[losIndex(0, 0, -8)], 1);
-    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 9, false), Blocked);  // dz = -9
+    EXPECT_EQ(
+        lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 9, false),
+        Blocked);  // dz = -9
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,13 +177,17 @@ TEST(LineOfSightNegativeWorld, PositionsTruncatedPastTheCacheAreNotRecorded) {
 
     // x-major, y minor reaching an offset of +100 at the last step: its slot would alias the
     // entry for (-99, -100, 0).
-    EXPECT_EQ(lineOfSight(state->chunkMap, *state->lighting.los, -300, -101, 0, -200, -200, 0, false), Clear);
+    EXPECT_EQ(
+        lineOfSight(state->chunkMap, *state->lighting.los, -300, -101, 0, -200, -200, 0, false),
+        Clear);
     EXPECT_EQ(state->lighting.los->entries[losIndex(-100, 99, 0)], 1);
     EXPECT_EQ(state->lighting.los->entries[losIndex(-99, 99, 0)], 1);  // y = -101.49 at step 99
     EXPECT_EQ(state->lighting.los->entries[losIndex(-99, -100, 0)], 0);
 
     // y-major, x minor reaching +100 at the last step: its slot would lie past the cache.
-    EXPECT_EQ(lineOfSight(state->chunkMap, *state->lighting.los, -101, -300, 0, -200, -200, 0, false), Clear);
+    EXPECT_EQ(
+        lineOfSight(state->chunkMap, *state->lighting.los, -101, -300, 0, -200, -200, 0, false),
+        Clear);
     EXPECT_EQ(state->lighting.los->entries[losIndex(99, -100, 0)], 1);
     EXPECT_FALSE(state->lighting.los->dirty);
     EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 0x100);
@@ -191,13 +201,18 @@ TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
     TraversalWorld world(-3, -3, 3, 3);  // x, y from -30 to -1
     world.fill(-30, -30, -1, -1, 0);
     TraversalWorld::wall(world.at(-8, -5, 0), 1, 0, 0);
-    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0, false), Clear);
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0,
+                          false),
+              Clear);
     world.state->lighting.los->dirty = true;
     resetLineOfSightCache(*world.state->lighting.los, -3, -5, 0);
     TraversalWorld::wall(world.at(-8, -4, 0), 1, 0, 0);
-    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0, false), Blocked);
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0,
+                          false),
+              Blocked);
     LosVisitor plain;
-    EXPECT_EQ(walkLine(world.state->chunkMap, -3, -5, 0, -12, -5, 0, false, MAX_WINDOW_GAP, plain), Blocked);
+    EXPECT_EQ(walkLine(world.state->chunkMap, -3, -5, 0, -12, -5, 0, false, MAX_WINDOW_GAP, plain),
+              Blocked);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,7 +289,8 @@ TEST(LineOfSightAgreement, FreshCacheAgreesWithAPlainWalkOnRandomWorlds) {
             const int32_t tx = pick(-5, 44), ty = pick(-5, 44), tz = pick(-1, 3);
             state->lighting.los->dirty = true;
             resetLineOfSightCache(*state->lighting.los, vx, vy, vz);
-            const StepResult seen = lineOfSight(state->chunkMap, *state->lighting.los, tx, ty, tz, vx, vy, vz, false);
+            const StepResult seen =
+                lineOfSight(state->chunkMap, *state->lighting.los, tx, ty, tz, vx, vy, vz, false);
             LosVisitor plain;
             const StepResult walked =
                 walkLine(state->chunkMap, vx, vy, vz, tx, ty, tz, false, MAX_WINDOW_GAP, plain);

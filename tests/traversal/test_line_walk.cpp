@@ -20,7 +20,8 @@ protected:
     StepResult walk(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                     int32_t maxWindowGap = MAX_WINDOW_GAP) {
         visitor = RecordingVisitor();
-        return walkLine(world.state->chunkMap, x0, y0, z0, x1, y1, z1, false, maxWindowGap, visitor);
+        return walkLine(world.state->chunkMap, x0, y0, z0, x1, y1, z1, false, maxWindowGap,
+                        visitor);
     }
 
     TraversalWorld world{0, 0, 3, 3};
@@ -230,9 +231,11 @@ TEST_F(LineWalkWorld, MinorStartIsTheOriginRoundedToFloatPlusAHalfRoundedAgain) 
     TraversalWorld far(838861, 0, 1, 1);  // x from 8388610 to 8388619
     far.fill(8388610, 0, 8388619, 9, 0);
     RecordingVisitor v;
-    EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 5, 0, false, MAX_WINDOW_GAP, v), Blocked);
+    EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 5, 0, false, MAX_WINDOW_GAP, v),
+              Blocked);
     EXPECT_TRUE(v.visits.empty());
-    EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 3, 0, false, MAX_WINDOW_GAP, v), Clear);
+    EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 3, 0, false, MAX_WINDOW_GAP, v),
+              Clear);
     ASSERT_FALSE(v.visits.empty());
     EXPECT_EQ(v.visits.front(), (Visit{8388612, 2, 0}));
 }

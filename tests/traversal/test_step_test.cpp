@@ -111,8 +111,8 @@ TEST_F(StepTestWorld, EveryObjectIsCrossedExactlyByStepsOverItsEdgeInBothDirecti
             const Square* other = world.at(5 + d[0], 5 + d[1], 0);
             const int expected = expectedCrossing(object, *other);
             SCOPED_TRACE(::testing::Message()
-                         << "type " << static_cast<int>(type) << " flags 0x" << std::hex << flags << std::dec
-                         << " toward (" << d[0] << ", " << d[1] << ")");
+                         << "type " << static_cast<int>(type) << " flags 0x" << std::hex << flags
+                         << std::dec << " toward (" << d[0] << ", " << d[1] << ")");
             EXPECT_EQ(crossingCode(&object, centre, other), expected);
             EXPECT_EQ(crossingCode(&object, other, centre), expected);
         }
@@ -179,7 +179,8 @@ TEST_F(StepTestWorld, IgnoredThumpableIsNeverCrossedWhateverItsOtherBits) {
 // Objects in the straight test
 
 /// What a straight step over one object yields, by the rules of the step test.
-StepResult expectedStraightStep(int crossing, SquareObjectType type, uint16_t flags, bool passDoors) {
+StepResult expectedStraightStep(int crossing, SquareObjectType type, uint16_t flags,
+                                bool passDoors) {
     if (crossing == 1) {
         if (type == Curtain || type == Window) return Blocked;
         if (type == Door && !passDoors) return Blocked;
@@ -212,10 +213,11 @@ TEST_F(StepTestWorld, EveryObjectOnEverySquareOfAPatchAffectsOnlyTheStepsOverIts
                             if (to == holder) crossing = expectedCrossing(*object, *from);
                             for (bool passDoors : {false, true}) {
                                 SCOPED_TRACE(::testing::Message()
-                                             << "type " << static_cast<int>(type) << " flags 0x" << std::hex << flags
-                                             << std::dec << " on (" << ox << ", " << oy
-                                             << ") step (" << ax << ", " << ay << ") + (" << d[0]
-                                             << ", " << d[1] << ") passDoors " << passDoors);
+                                             << "type " << static_cast<int>(type) << " flags 0x"
+                                             << std::hex << flags << std::dec << " on (" << ox
+                                             << ", " << oy << ") step (" << ax << ", " << ay
+                                             << ") + (" << d[0] << ", " << d[1] << ") passDoors "
+                                             << passDoors);
                                 EXPECT_EQ(step(from, d[0], d[1], 0, false, passDoors),
                                           expectedStraightStep(crossing, type, flags, passDoors));
                             }
@@ -426,12 +428,14 @@ TEST(StepTestCorners, DiagonalStepIsTheCornerRuleFromTheStartThenFromTheTarget) 
                 if (from == nullptr) continue;
                 for (const auto& d : kDirs) {
                     if (d[0] == 0 || d[1] == 0) continue;
-                    StepResult expected = cornerTest(world.state->chunkMap, from, d[0], d[1], 0, false);
+                    StepResult expected =
+                        cornerTest(world.state->chunkMap, from, d[0], d[1], 0, false);
                     const Square* to = world.at(x + d[0], y + d[1], 0);
                     if (expected != Blocked && to != nullptr) {
                         expected = cornerTest(world.state->chunkMap, to, -d[0], -d[1], 0, false);
                     }
-                    EXPECT_EQ(stepTest(world.state->chunkMap, from, d[0], d[1], 0, true, false), expected)
+                    EXPECT_EQ(stepTest(world.state->chunkMap, from, d[0], d[1], 0, true, false),
+                              expected)
                         << "round " << round << " from (" << x << ", " << y << ") toward (" << d[0]
                         << ", " << d[1] << ")";
                     ++seen[expected];

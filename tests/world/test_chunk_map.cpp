@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "foundation_helpers.h"
 #include "core/wrap.h"
+#include "foundation_helpers.h"
 
 namespace lumetra::test {
 namespace {

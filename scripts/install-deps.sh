@@ -9,7 +9,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev googletest
-          openjdk-17-jdk-headless)
+          openjdk-17-jdk-headless clang-format)
 bare_packages=()
 if [ "${1:-}" != --linux ]; then
   packages+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 g++-i686-linux-gnu)

@@ -2,7 +2,8 @@
 # Builds everything and runs every test. On a fresh Debian machine it first installs, with apt,
 # whatever the build needs and is missing (as root, or through sudo).
 #
-# Four builds, each with its own CTest run:
+# The C++ sources are checked against .clang-format first (scripts/check-format.sh). Then four
+# builds, each with its own CTest run:
 #   default  Linux x86-64 (build/default)
 #   linux32  liblumetra32.so, 32-bit x86 Linux with the flags of lumetra32.dll, tested under
 #            qemu-i386 (build/linux32)
@@ -28,13 +29,18 @@ start=$SECONDS
 scripts/install-deps.sh
 timing "install" $((SECONDS - start))
 
+failed=()
+passed=()
+
+# Formatting first: a diff from .clang-format fails the run, the builds still go on.
+echo "=== format: scripts/check-format.sh"
+scripts/check-format.sh || failed+=(format)
+
 jobs=$(nproc 2>/dev/null || echo 2)
 presets=(default)
 [ "${LUMETRA_SKIP_LINUX32:-0}" = 1 ] || presets+=(linux32)
 [ "${LUMETRA_SKIP_WINDOWS:-0}" = 1 ] || presets+=(mingw64 mingw32)
 
-failed=()
-passed=()
 for preset in "${presets[@]}"; do
   start=$SECONDS
   echo "=== ${preset}: configure, build, test"

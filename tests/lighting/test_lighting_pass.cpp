@@ -390,6 +390,26 @@ TEST(PassLevelCountTest, LevelCountIsOneAboveTheHighestLevelAndAtLeastOne) {
     EXPECT_EQ(tall.state->lighting.levelCount, 4);
 }
 
+TEST(PassFrameColourTest, APassClearsNegativeFrameColourOnlyWhenItDarkensASquare) {
+    // The darkness step sees the frame colour without negative components and the clamp stays
+    // in the process-wide colour; a pass without squares runs no darkness step.
+    StateSketch empty{0, 0, 1, 1};
+    empty.setPlayer(5.5f, 5.5f, 0.0f);
+    context().frameColor = {-0.5f, 0.25f, -1.0f};
+    ASSERT_TRUE(runPassOn(empty.state, T0));
+    EXPECT_EQ(context().frameColor.red, -0.5f);
+    EXPECT_EQ(context().frameColor.blue, -1.0f);
+
+    StateSketch one{0, 0, 1, 1};
+    one.add(5, 5, 0);
+    one.setPlayer(5.5f, 5.5f, 0.0f);
+    ASSERT_TRUE(runPassOn(one.state, T0));
+    EXPECT_EQ(context().frameColor.red, 0.0f);
+    EXPECT_EQ(context().frameColor.green, 0.25f);
+    EXPECT_EQ(context().frameColor.blue, 0.0f);
+    context().frameColor = {};
+}
+
 TEST_F(PassOnRecordsTest, CarryOverOnlyInsideThePublishedBlockOnEachAxis) {
     markLit();
     placePlayer(25.5f, 15.5f);  // looks toward +x: only x >= 25 is in the cone

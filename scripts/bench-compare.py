@@ -10,6 +10,13 @@ sizes of the scene rather than costs (squares, queries, objects, walls) are left
 import json
 import sys
 
+# The figures compared: the cost of each scene (time per pass, chunk, hand-over, query or
+# square, memory); per-square times and CPU times that only restate them are left out.
+MAIN_FIGURES = {"ms_per_pass", "replay_ms", "pass_ms", "border_ms", "us_per_chunk",
+                "us_per_handover", "ns_per_query", "engine_ns_per_square", "ratio_shadow",
+                "ratio_basic", "state_MB", "levels_MB", "world_MB", "lighting_MB",
+                "peak_rss_MB", "world_bytes_per_square", "floor_ratio", "queries_per_s"}
+
 # Counters that describe the scene, not its cost.
 SCENE_COUNTERS = {"squares", "queries", "objects", "walls", "blocked_squares",
                   "agree_shadow_pct", "agree_basic_pct"}
@@ -61,13 +68,13 @@ def main():
             continue
         old = base[name]
         shown = name.replace("/manual_time", "").replace("/real_time", "")
-        for key in sorted(figures):
-            if key not in old or key.startswith("real_time"):
-                continue
+        keys = [k for k in sorted(figures) if k in old and k in MAIN_FIGURES]
+        if not keys:  # a benchmark without counters: its time
+            keys = [k for k in sorted(figures) if k in old and k.startswith("cpu_time")]
+        for key in keys:
             a, b = old[key], figures[key]
             ratio = fmt(b / a) if a else "-"
             print("| %s | %s | %s | %s | %s |" % (shown, key, fmt(a), fmt(b), ratio))
-            shown = ""
     new_only = [n for n in cur if n not in base]
     if new_only:
         print("\nOnly in %s: %s" % (cname, ", ".join(new_only)))

@@ -1,32 +1,86 @@
-# The Java side of the build: the demo host (varrow.iso.demo) and the tests that run through the
-# real JVM. Both are compiled together with the real varrow.iso.LightingJNI class, and every test
-# loads the library just built, by its System.loadLibrary name, from java.library.path.
+# The Java side of the build: the library's Java class with its documentation, the demo host
+# (varrow.iso.demo) and the tests that run through the real JVM.
 #
-#   build/<preset>/java/lumetra-demo.jar       LightingJNI + the demo (entry point: the demo)
-#   build/<preset>/java/lumetra-jvm-tests.jar  the plain-Java test runner and its test classes
+#   build/<preset>/java/lumetra-<version>.jar          varrow.iso.LightingJNI and its loader,
+#                                                       compiled for Java 8 and later; the release
+#                                                       adds the four native libraries
+#   build/<preset>/java/lumetra-<version>-sources.jar  their sources
+#   build/<preset>/java/lumetra-<version>-javadoc.jar  their documentation (javadoc with every
+#                                                       doclint check; a warning fails the build)
+#   build/<preset>/java/lumetra-demo.jar                the demo (entry point; it finds the class
+#                                                       jar beside it through its Class-Path)
+#   build/<preset>/java/lumetra-jvm-tests.jar           the plain-Java test runner and its tests
 #
-# CTest runs every JVM with -Xcheck:jni; a "WARNING in native method" (or a fatal JNI error) in
-# the output fails the test even when the JVM exits with 0.
+# Every JVM test loads the library just built, by its System.loadLibrary name, from
+# java.library.path, runs with -Xcheck:jni, and a "WARNING in native method" (or a fatal JNI
+# error) in the output fails the test even when the JVM exits with 0.
 
 find_package(Java 11 REQUIRED COMPONENTS Runtime Development)
 include(UseJava)
 
 set(LUMETRA_JAVA_OUTPUT_DIR "${CMAKE_BINARY_DIR}/java")
-set(CMAKE_JAVA_COMPILE_FLAGS -encoding UTF-8 -Xlint:all -Werror)
+set(LUMETRA_JAR_NAME "lumetra-${LUMETRA_VERSION}")
+set(LUMETRA_JAVA_LIBRARY_SOURCES
+    "${PROJECT_SOURCE_DIR}/java/varrow/iso/LightingJNI.java"
+    "${PROJECT_SOURCE_DIR}/java/varrow/iso/NativeLoader.java"
+    "${PROJECT_SOURCE_DIR}/java/varrow/iso/package-info.java"
+    "${LUMETRA_JAVA_GEN_DIR}/varrow/iso/Version.java")
 
+# --- The class jar, its sources and its documentation -------------------------------------------
+configure_file("${CMAKE_CURRENT_LIST_DIR}/java/library-manifest.txt.in"
+               "${CMAKE_BINARY_DIR}/java-gen/library-manifest.txt" @ONLY)
+set(CMAKE_JAVA_COMPILE_FLAGS -encoding UTF-8 --release 8 -Xlint:all -Werror)
+add_jar(lumetra_java
+        SOURCES ${LUMETRA_JAVA_LIBRARY_SOURCES}
+        OUTPUT_NAME ${LUMETRA_JAR_NAME}
+        OUTPUT_DIR "${LUMETRA_JAVA_OUTPUT_DIR}"
+        MANIFEST "${CMAKE_BINARY_DIR}/java-gen/library-manifest.txt")
+
+set(LUMETRA_SOURCES_JAR "${LUMETRA_JAVA_OUTPUT_DIR}/${LUMETRA_JAR_NAME}-sources.jar")
+add_custom_command(
+  OUTPUT "${LUMETRA_SOURCES_JAR}"
+  COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${LUMETRA_SOURCES_JAR}"
+          -C "${PROJECT_SOURCE_DIR}/java" varrow/iso/LightingJNI.java
+          -C "${PROJECT_SOURCE_DIR}/java" varrow/iso/NativeLoader.java
+          -C "${PROJECT_SOURCE_DIR}/java" varrow/iso/package-info.java
+          -C "${LUMETRA_JAVA_GEN_DIR}" varrow/iso/Version.java
+  DEPENDS ${LUMETRA_JAVA_LIBRARY_SOURCES}
+  COMMENT "Packing ${LUMETRA_JAR_NAME}-sources.jar"
+  VERBATIM)
+
+set(LUMETRA_JAVADOC_DIR "${CMAKE_BINARY_DIR}/javadoc")
+set(LUMETRA_JAVADOC_JAR "${LUMETRA_JAVA_OUTPUT_DIR}/${LUMETRA_JAR_NAME}-javadoc.jar")
+add_custom_command(
+  OUTPUT "${LUMETRA_JAVADOC_JAR}"
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${LUMETRA_JAVADOC_DIR}"
+  COMMAND "${Java_JAVADOC_EXECUTABLE}" -Xdoclint:all -Werror -quiet --release 8 -encoding UTF-8
+          -doctitle "lumetra ${LUMETRA_VERSION}" -windowtitle "lumetra ${LUMETRA_VERSION}"
+          -d "${LUMETRA_JAVADOC_DIR}" ${LUMETRA_JAVA_LIBRARY_SOURCES}
+  COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${LUMETRA_JAVADOC_JAR}"
+          -C "${LUMETRA_JAVADOC_DIR}" .
+  DEPENDS ${LUMETRA_JAVA_LIBRARY_SOURCES}
+  COMMENT "javadoc -Xdoclint:all of varrow.iso.LightingJNI (warnings are errors)"
+  VERBATIM)
+add_custom_target(lumetra_java_sources ALL DEPENDS "${LUMETRA_SOURCES_JAR}" "${LUMETRA_JAVADOC_JAR}")
+
+# --- The demo and the tests -----------------------------------------------------------------------
+set(CMAKE_JAVA_COMPILE_FLAGS -encoding UTF-8 -Xlint:all -Werror)
+file(WRITE "${CMAKE_BINARY_DIR}/java-gen/demo-manifest.txt" "Class-Path: ${LUMETRA_JAR_NAME}.jar\n")
 file(GLOB_RECURSE LUMETRA_DEMO_SOURCES CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/java/varrow/iso/demo/*.java")
 add_jar(lumetra_demo
-        SOURCES "${PROJECT_SOURCE_DIR}/java/varrow/iso/LightingJNI.java" ${LUMETRA_DEMO_SOURCES}
+        SOURCES ${LUMETRA_DEMO_SOURCES}
+        INCLUDE_JARS lumetra_java
         OUTPUT_NAME lumetra-demo
         OUTPUT_DIR "${LUMETRA_JAVA_OUTPUT_DIR}"
-        ENTRY_POINT varrow.iso.demo.Demo)
+        ENTRY_POINT varrow.iso.demo.Demo
+        MANIFEST "${CMAKE_BINARY_DIR}/java-gen/demo-manifest.txt")
 
 file(GLOB_RECURSE LUMETRA_JVM_TEST_SOURCES CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/tests/jvm/*.java")
 add_jar(lumetra_jvm_tests
         SOURCES ${LUMETRA_JVM_TEST_SOURCES}
-        INCLUDE_JARS lumetra_demo
+        INCLUDE_JARS lumetra_java lumetra_demo
         OUTPUT_NAME lumetra-jvm-tests
         OUTPUT_DIR "${LUMETRA_JAVA_OUTPUT_DIR}")
 
@@ -35,8 +89,10 @@ if(WIN32)
 else()
   set(_lumetra_cp_sep ":")
 endif()
-set(LUMETRA_JVM_CLASSPATH
-    "${LUMETRA_JAVA_OUTPUT_DIR}/lumetra-demo.jar${_lumetra_cp_sep}${LUMETRA_JAVA_OUTPUT_DIR}/lumetra-jvm-tests.jar")
+string(JOIN "${_lumetra_cp_sep}" LUMETRA_JVM_CLASSPATH
+       "${LUMETRA_JAVA_OUTPUT_DIR}/${LUMETRA_JAR_NAME}.jar"
+       "${LUMETRA_JAVA_OUTPUT_DIR}/lumetra-demo.jar"
+       "${LUMETRA_JAVA_OUTPUT_DIR}/lumetra-jvm-tests.jar")
 
 # The command line every JVM test starts with: checked JNI, no display, the built library.
 set(LUMETRA_JAVA_TEST_COMMAND

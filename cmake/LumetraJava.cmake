@@ -9,11 +9,12 @@
 #                                                       doclint check; a warning fails the build)
 #   build/<preset>/java/lumetra-demo.jar                the demo (entry point; it finds the class
 #                                                       jar beside it through its Class-Path)
-#   build/<preset>/java/lumetra-jvm-tests.jar           the plain-Java test runner and its tests
+#   build/<preset>/java/lumetra-jvm-tests.jar           the JUnit 5 tests
 #
 # Every JVM test loads the library just built, by its System.loadLibrary name, from
 # java.library.path, runs with -Xcheck:jni, and a "WARNING in native method" (or a fatal JNI
-# error) in the output fails the test even when the JVM exits with 0.
+# error) in the output fails the test even when the JVM exits with 0. JUnit writes its XML
+# report to build/<preset>/junit/<test>/.
 
 find_package(Java 11 REQUIRED COMPONENTS Runtime Development)
 include(UseJava)
@@ -76,11 +77,18 @@ add_jar(lumetra_demo
         ENTRY_POINT varrow.iso.demo.Demo
         MANIFEST "${CMAKE_BINARY_DIR}/java-gen/demo-manifest.txt")
 
+find_file(LUMETRA_JUNIT_CONSOLE junit-platform-console-standalone.jar PATHS /usr/share/java
+          DOC "JUnit 5's console launcher (Debian package junit5)")
+if(NOT LUMETRA_JUNIT_CONSOLE)
+  message(FATAL_ERROR "junit-platform-console-standalone.jar not found: install the Debian "
+                      "package junit5 (scripts/install-deps.sh does), or configure with "
+                      "-DLUMETRA_BUILD_JAVA_TESTS=OFF")
+endif()
 file(GLOB_RECURSE LUMETRA_JVM_TEST_SOURCES CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/tests/jvm/*.java")
 add_jar(lumetra_jvm_tests
         SOURCES ${LUMETRA_JVM_TEST_SOURCES}
-        INCLUDE_JARS lumetra_java lumetra_demo
+        INCLUDE_JARS lumetra_java lumetra_demo "${LUMETRA_JUNIT_CONSOLE}"
         OUTPUT_NAME lumetra-jvm-tests
         OUTPUT_DIR "${LUMETRA_JAVA_OUTPUT_DIR}")
 
@@ -92,7 +100,8 @@ endif()
 string(JOIN "${_lumetra_cp_sep}" LUMETRA_JVM_CLASSPATH
        "${LUMETRA_JAVA_OUTPUT_DIR}/${LUMETRA_JAR_NAME}.jar"
        "${LUMETRA_JAVA_OUTPUT_DIR}/lumetra-demo.jar"
-       "${LUMETRA_JAVA_OUTPUT_DIR}/lumetra-jvm-tests.jar")
+       "${LUMETRA_JAVA_OUTPUT_DIR}/lumetra-jvm-tests.jar"
+       "${LUMETRA_JUNIT_CONSOLE}")
 
 # The command line every JVM test starts with: checked JNI, no display, the built library.
 set(LUMETRA_JAVA_TEST_COMMAND
@@ -103,23 +112,30 @@ set(LUMETRA_JNI_FAILURE_PATTERNS "WARNING in native method;FATAL ERROR in native
 
 enable_testing()
 
-# One CTest test per test class, each in a fresh JVM (the library's state is process-wide).
+# One CTest test per JUnit class, each in a fresh JVM (the library's state is process-wide).
+# Extra arguments go to the JVM before the class path.
 function(lumetra_jvm_test name class)
   add_test(NAME ${name}
-           COMMAND ${LUMETRA_JAVA_TEST_COMMAND} varrow.iso.jvmtest.JvmTestMain
-                   varrow.iso.jvmtest.${class})
+           COMMAND ${LUMETRA_JAVA_TEST_COMMAND} ${ARGN}
+                   org.junit.platform.console.ConsoleLauncher
+                   --disable-banner --disable-ansi-colors --fail-if-no-tests --details=tree
+                   --include-engine=junit-jupiter
+                   "--reports-dir=${CMAKE_BINARY_DIR}/junit/${name}"
+                   --select-class ${class})
   set_tests_properties(${name} PROPERTIES
                        FAIL_REGULAR_EXPRESSION "${LUMETRA_JNI_FAILURE_PATTERNS}"
                        LABELS jvm
                        TIMEOUT 300)
 endfunction()
 
-lumetra_jvm_test(jvm_bindings BindingTest)
-lumetra_jvm_test(jvm_boundary BoundaryTest)
-lumetra_jvm_test(jvm_square_lighting SquareLightingTest)
-lumetra_jvm_test(jvm_update_cycle UpdateCycleTest)
+lumetra_jvm_test(jvm_bindings varrow.iso.jvmtest.BindingTest)
+lumetra_jvm_test(jvm_boundary varrow.iso.jvmtest.BoundaryTest)
+lumetra_jvm_test(jvm_square_lighting varrow.iso.jvmtest.SquareLightingTest)
+lumetra_jvm_test(jvm_update_cycle varrow.iso.jvmtest.UpdateCycleTest)
 # Expectations about what the lighting computes (shadows, sight lines, contributions).
-lumetra_jvm_test(jvm_lighting_results LightingResultsTest)
+lumetra_jvm_test(jvm_lighting_results varrow.iso.jvmtest.LightingResultsTest)
+# How LightingJNI finds its library: the order, the failure message, the extraction from the jar.
+lumetra_jvm_test(jvm_native_loader varrow.iso.NativeLoaderTest)
 
 # The demo, headless and short: it must publish results every frame and write pictures that show
 # lit and dark squares. (The demo replaces the files of an earlier run in its output folder.)
@@ -133,9 +149,8 @@ set_tests_properties(jvm_demo_run PROPERTIES
                      FIXTURES_SETUP lumetra_demo_output
                      LABELS "jvm;demo"
                      TIMEOUT 300)
-add_test(NAME jvm_demo_pictures
-         COMMAND ${LUMETRA_JAVA_TEST_COMMAND} varrow.iso.jvmtest.DemoOutputCheck
-                 "${LUMETRA_DEMO_TEST_DIR}")
+lumetra_jvm_test(jvm_demo_pictures varrow.iso.jvmtest.DemoOutputTest
+                 "-Dlumetra.demo.output=${LUMETRA_DEMO_TEST_DIR}")
 set_tests_properties(jvm_demo_pictures PROPERTIES
                      FIXTURES_REQUIRED lumetra_demo_output
                      LABELS "jvm;demo"

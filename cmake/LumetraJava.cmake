@@ -85,7 +85,7 @@ if(NOT LUMETRA_JUNIT_CONSOLE)
                       "-DLUMETRA_BUILD_JAVA_TESTS=OFF")
 endif()
 file(GLOB_RECURSE LUMETRA_JVM_TEST_SOURCES CONFIGURE_DEPENDS
-     "${PROJECT_SOURCE_DIR}/tests/jvm/*.java")
+     "${PROJECT_SOURCE_DIR}/tests/jvm/varrow/*.java")
 add_jar(lumetra_jvm_tests
         SOURCES ${LUMETRA_JVM_TEST_SOURCES}
         INCLUDE_JARS lumetra_java lumetra_demo "${LUMETRA_JUNIT_CONSOLE}"

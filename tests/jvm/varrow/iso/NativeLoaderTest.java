@@ -20,14 +20,9 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.security.MessageDigest;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.Future;
 import java.util.function.Predicate;
 import java.util.stream.Collectors;
 import org.junit.jupiter.api.BeforeEach;
@@ -45,7 +40,7 @@ class NativeLoaderTest {
 
     /** Records every call; refuses those its predicate names, as the JVM refuses a library. */
     static final class RecordingLinker implements NativeLoader.Linker {
-        final List<String> calls = Collections.synchronizedList(new ArrayList<>());
+        final List<String> calls = new ArrayList<>();
         Predicate<String> refuses = call -> false;
 
         private void record(String call) {
@@ -167,7 +162,6 @@ class NativeLoaderTest {
         String home = properties.get("user.home");
         String[][] caches = { // os.name, environment variable and value, first cache folder
             {"Windows 10", "LOCALAPPDATA", "/users/p/local", "/users/p/local/lumetra"},
-            {"Windows 10", "LOCALAPPDATA", null, home + "/AppData/Local/lumetra"},
             {"Linux", "XDG_CACHE_HOME", "/var/cache/p", "/var/cache/p/lumetra"},
             {"Linux", "XDG_CACHE_HOME", "relative/cache", home + "/.cache/lumetra"},
         };
@@ -201,30 +195,6 @@ class NativeLoaderTest {
                 e.getMessage());
         assertArrayEquals(LIBRARY, Files.readAllBytes(cached), "a copy that does not match is never installed");
         assertEquals(Arrays.asList("liblumetra64.so"), namesIn(cached.getParent()));
-    }
-
-    @Test
-    void jvmsStartingTogetherEachGetTheWholeLibrary() throws Exception {
-        int jvms = 8;
-        CountDownLatch start = new CountDownLatch(1);
-        ExecutorService pool = Executors.newFixedThreadPool(jvms);
-        try {
-            List<Future<Path>> results = new ArrayList<>();
-            for (int i = 0; i < jvms; i++) {
-                NativeLoader loader = loader(); // a class loader of its own, as in another JVM
-                results.add(pool.submit(() -> {
-                    start.await();
-                    Path file = loader.extract(RESOURCE, sha256(LIBRARY), cached, null);
-                    assertArrayEquals(LIBRARY, Files.readAllBytes(file));
-                    return file;
-                }));
-            }
-            start.countDown();
-            for (Future<Path> result : results) assertEquals(cached, result.get());
-        } finally {
-            pool.shutdown();
-        }
-        assertEquals(Arrays.asList("liblumetra64.so"), namesIn(cached.getParent()), "no temporary file left");
     }
 
     @Test

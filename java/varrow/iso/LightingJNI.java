@@ -730,7 +730,9 @@ public final class LightingJNI {
 
     /**
      * Adds a point light. Each player state receives it at its next hand-over, which relights
-     * that player fully.
+     * that player fully. Any position, radius and colour is accepted: a light far outside a
+     * window, or with a huge radius, costs no more than the part of it that can reach the
+     * window.
      *
      * <p><b>Thread:</b> main, any time (inside or outside an update).
      *
@@ -805,7 +807,9 @@ public final class LightingJNI {
     /**
      * Adds a room light: a lit rectangle of the squares of one room, in a fixed warm colour,
      * whose light also shines up to five squares out of the room where the walls let it through
-     * (windows, doors that do not block). Each player state receives it at its next hand-over;
+     * (windows, doors that do not block). Any rectangle is accepted (one far outside a window or
+     * of a huge size is clipped to what can reach it). Each player state receives it at its next
+     * hand-over;
      * it shows from the next full relight, so pass a relight score above 30 to {@link
      * #stateEndFrame}.
      *
@@ -889,7 +893,9 @@ public final class LightingJNI {
      * player can see on the player's level: by (1 - distance / range) &times; strength &times;
      * 3 on top of the darkness target, which is capped at 2.5. Player states that already
      * hold the torch use the new values from their next pass; others receive it at their next
-     * hand-over. It never throws for its id.
+     * hand-over. It never throws for its id, and any value is accepted: a NaN position or range
+     * lights nothing, and what a torch costs a pass does not depend on where it is or how far
+     * it reaches.
      *
      * <p><b>Thread:</b> main, any time (also during a pass: each value is written whole).
      *

@@ -175,7 +175,12 @@ final class NativeLoader {
             tried.add("the jar's " + resource + ": " + e.getMessage());
             throw failure(name, tried);
         }
-        for (Path folder : cacheFolders()) {
+        List<Path> folders = cacheFolders();
+        if (folders.isEmpty()) {
+            tried.add("the jar's " + resource + ": no folder to extract it to (neither user.home nor "
+                    + "java.io.tmpdir is an absolute path)");
+        }
+        for (Path folder : folders) {
             Path target = folder.resolve(version).resolve(platform).resolve(file);
             Path extracted;
             try {

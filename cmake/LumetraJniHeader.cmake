@@ -21,11 +21,18 @@ if(NOT EXISTS "${LUMETRA_JDK_HOME}/include/jni.h")
   message(FATAL_ERROR "jni.h not found under ${LUMETRA_JDK_HOME}/include")
 endif()
 
+# The class refers to its loader and to the generated Version class (cmake/LumetraVersion.cmake).
+if(CMAKE_HOST_WIN32)
+  set(_lumetra_java_path "${CMAKE_CURRENT_SOURCE_DIR}/java$<SEMICOLON>${LUMETRA_JAVA_GEN_DIR}")
+else()
+  set(_lumetra_java_path "${CMAKE_CURRENT_SOURCE_DIR}/java:${LUMETRA_JAVA_GEN_DIR}")
+endif()
 add_custom_command(
   OUTPUT "${LUMETRA_JNI_HEADER_DIR}/varrow_iso_LightingJNI.h"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${LUMETRA_JNI_HEADER_DIR}/classes"
   COMMAND "${Java_JAVAC_EXECUTABLE}" -h "${LUMETRA_JNI_HEADER_DIR}"
-          -d "${LUMETRA_JNI_HEADER_DIR}/classes" "${LUMETRA_JAVA_HOST}"
+          -d "${LUMETRA_JNI_HEADER_DIR}/classes" -sourcepath "${_lumetra_java_path}"
+          "${LUMETRA_JAVA_HOST}"
   DEPENDS "${LUMETRA_JAVA_HOST}"
   COMMENT "Generating the JNI header of varrow.iso.LightingJNI"
   VERBATIM)

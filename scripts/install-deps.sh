@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, skipping those already present:
-# the Linux tool chain; the MinGW-w64 cross compilers and wine that build and test the two
-# Windows libraries (wine32 needs the i386 architecture, which is added when missing); the i686
-# cross compiler and qemu-i386 that build and run the 32-bit Linux build.
+# the Linux tool chain and JUnit 5 (the JVM tests); the MinGW-w64 cross compilers and wine that
+# build and test the two Windows libraries (wine32 needs the i386 architecture, which is added
+# when missing); the i686 cross compiler and qemu-i386 that build and run the 32-bit Linux
+# build; zip and unzip for the release archive.
 #
 #   scripts/install-deps.sh           everything scripts/test.sh needs
 #   scripts/install-deps.sh --linux   only the Linux build (library, tests, demo)
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev googletest
-          openjdk-17-jdk-headless clang-format)
+          openjdk-17-jdk-headless clang-format junit5)
 bare_packages=()
 if [ "${1:-}" != --linux ]; then
-  packages+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 g++-i686-linux-gnu)
+  packages+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 g++-i686-linux-gnu
+             zip unzip)
   # Installed without their recommendations: qemu-user's, qemu-user-binfmt, would hand every
   # 32-bit x86 program to qemu where the kernel allows it, wine's 32-bit loader included, which
   # needs the options cmake/windows/wine-run.sh gives it under qemu. The linux32 build and, on

@@ -9,7 +9,8 @@
 #            qemu-i386 (build/linux32)
 #   mingw64  lumetra64.dll, tested under wine (build/mingw64)
 #   mingw32  lumetra32.dll, tested under wine (build/mingw32)
-# then scripts/test-reliability.sh (sanitizers, stress, fuzz) when it exists.
+# then the release archive made from these four builds (scripts/package.sh) and its test
+# (scripts/test-package.sh), then scripts/test-reliability.sh (sanitizers, stress, fuzz).
 #
 # The golden scenario runs in every build; each compares its results with the Linux build's
 # (mingw32 with mingw64's too), and the end of this script compares all of them, so the Linux
@@ -80,6 +81,21 @@ if [[ " ${passed[*]} " == *" default "* ]] && [ ${#results[@]} -ne 0 ]; then
   peers=$(IFS=";"; echo "${results[*]}")
   cmake -DRESULT=build/default/golden/result.txt "-DPEERS=${peers}" \
         -P tests/golden/compare.cmake || failed+=(golden)
+fi
+
+# The release, packed from the four builds above (nothing is rebuilt), and its test.
+if [ ${#passed[@]} -eq 4 ]; then
+  start=$SECONDS
+  echo "=== package: scripts/package.sh, scripts/test-package.sh"
+  if scripts/package.sh && scripts/test-package.sh; then
+    echo "=== package: passed in $((SECONDS - start)) s"
+  else
+    echo "=== package: FAILED after $((SECONDS - start)) s"
+    failed+=(package)
+  fi
+  timing package $((SECONDS - start))
+else
+  echo "=== package: skipped (it packs the four builds, and not all of them passed or ran)"
 fi
 
 # Sanitizers, stress and fuzzing.

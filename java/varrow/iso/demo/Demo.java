@@ -58,7 +58,8 @@ public final class Demo {
     }
 
     private static final String USAGE = String.join("\n",
-            "usage: java -Djava.library.path=<dir of liblumetra64.so> -cp <classes> varrow.iso.demo.Demo [options]",
+            "usage: java -jar lumetra-demo-<version>.jar [options]        (in the release folder)",
+            "       java -Djava.library.path=<dir of liblumetra64.so> -cp <classes> varrow.iso.demo.Demo [options]",
             "",
             "Lights a sample town through the lumetra library with a real lighting thread and writes",
             "PNG pictures of what the engine computed (light and sight per level) and a contact sheet.",

@@ -1,5 +1,8 @@
 package varrow.iso.jvmtest;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
@@ -8,12 +11,11 @@ import java.util.LinkedHashSet;
 import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
+import org.junit.jupiter.api.Test;
 import varrow.iso.LightingJNI;
 
 /** The real LightingJNI class loads the built library and every one of its natives binds. */
-public final class BindingTest {
-    private BindingTest() {}
-
+class BindingTest extends EngineTest {
     /**
      * One valid session that calls each of the 43 natives at least once, in an order the library
      * accepts, through reflection: a native that does not bind fails with UnsatisfiedLinkError,
@@ -67,23 +69,23 @@ public final class BindingTest {
         {"destroy"},
     };
 
-    @Case
-    public static void everyNativeBindsAndRunsInOneSession() throws Exception {
+    @Test
+    void everyNativeBindsAndRunsInOneSession() throws Exception {
         Map<String, Method> natives = new HashMap<>();
         for (Method m : LightingJNI.class.getDeclaredMethods()) {
             if (Modifier.isNative(m.getModifiers())) {
-                Check.isTrue(Modifier.isStatic(m.getModifiers()), m.getName() + " is static");
+                assertTrue(Modifier.isStatic(m.getModifiers()), m.getName() + " is static");
                 natives.put(m.getName(), m);
             }
         }
-        Check.equal(43, natives.size(), "native methods declared by LightingJNI");
+        assertEquals(43, natives.size(), "native methods declared by LightingJNI");
 
         Map<String, Object> results = new HashMap<>();
         Set<String> called = new LinkedHashSet<>();
         for (Object[] call : SESSION) {
             String name = (String) call[0];
             Method method = natives.get(name);
-            Check.isTrue(method != null, "LightingJNI declares " + name);
+            assertTrue(method != null, "LightingJNI declares " + name);
             Object[] args = new Object[call.length - 1];
             System.arraycopy(call, 1, args, 0, args.length);
             try {
@@ -95,21 +97,21 @@ public final class BindingTest {
         }
         Set<String> missing = new TreeSet<>(natives.keySet());
         missing.removeAll(called);
-        Check.equal(new TreeSet<String>(), missing, "natives the session did not call");
+        assertEquals(new TreeSet<String>(), missing, "natives the session did not call");
 
         // The session published one lighting pass: the state started at the first
         // stateEndUpdate, the pass ran, and the second update handed the results over.
-        Check.equal(Boolean.TRUE, results.get("WaitingForMain"), "results waiting after the pass");
-        Check.equal(1, results.get("stateUpdateCounter"), "publications counted");
-        Check.equal(Boolean.TRUE, results.get("getSquareLighting"), "square inside the published window");
-        Check.equal(Boolean.FALSE, LightingJNI.WaitingForMain(), "nothing waiting after destroy");
-        Check.equal(-1, LightingJNI.stateUpdateCounter(0), "empty slot after destroy");
+        assertEquals(Boolean.TRUE, results.get("WaitingForMain"), "results waiting after the pass");
+        assertEquals(1, results.get("stateUpdateCounter"), "publications counted");
+        assertEquals(Boolean.TRUE, results.get("getSquareLighting"), "square inside the published window");
+        assertEquals(Boolean.FALSE, LightingJNI.WaitingForMain(), "nothing waiting after destroy");
+        assertEquals(-1, LightingJNI.stateUpdateCounter(0), "empty slot after destroy");
     }
 
-    @Case
-    public static void libraryNameFollowsTheDataModel() {
+    @Test
+    void libraryNameFollowsTheDataModel() {
         String model = System.getProperty("sun.arch.data.model");
         String expected = "32".equals(model) ? "lumetra32" : "lumetra64";
-        Check.equal(expected, LightingJNI.libraryName(), "library name for data model " + model);
+        assertEquals(expected, LightingJNI.libraryName(), "library name for data model " + model);
     }
 }

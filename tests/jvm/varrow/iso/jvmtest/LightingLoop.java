@@ -1,5 +1,7 @@
 package varrow.iso.jvmtest;
 
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.concurrent.locks.LockSupport;
@@ -39,7 +41,7 @@ final class LightingLoop {
     void stop() throws InterruptedException {
         running = false;
         thread.join(30_000);
-        Check.isTrue(!thread.isAlive(), "lighting thread stopped");
+        assertTrue(!thread.isAlive(), "lighting thread stopped");
         Throwable t = failure.get();
         if (t != null) throw new AssertionError("lighting thread failed", t);
     }
@@ -48,7 +50,7 @@ final class LightingLoop {
     static void awaitResults() {
         long deadline = System.nanoTime() + 20_000_000_000L;
         while (!LightingJNI.WaitingForMain()) {
-            Check.isTrue(System.nanoTime() < deadline, "results within 20 s");
+            assertTrue(System.nanoTime() < deadline, "results within 20 s");
             LockSupport.parkNanos(100_000);
         }
     }

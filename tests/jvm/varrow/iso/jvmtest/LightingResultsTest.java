@@ -1,5 +1,9 @@
 package varrow.iso.jvmtest;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import org.junit.jupiter.api.Test;
 import varrow.iso.LightingJNI;
 
 /**
@@ -9,9 +13,7 @@ import varrow.iso.LightingJNI;
  * the player are seen and lit by the light; squares east of the wall are neither reached by the
  * light nor visible; squares behind the player are in line of sight but outside the view cone.
  */
-public final class LightingResultsTest {
-    private LightingResultsTest() {}
-
+class LightingResultsTest extends EngineTest {
     private static final int LIGHT_ID = 21;
 
     private static void publishScene() {
@@ -29,12 +31,12 @@ public final class LightingResultsTest {
         }
         LightingJNI.stateBeginUpdate(0, 0, 0, 3, 3);
         LightingJNI.stateEndUpdate();
-        Check.equal(3, LightingJNI.stateUpdateCounter(0), "publications");
+        assertEquals(3, LightingJNI.stateUpdateCounter(0), "publications");
     }
 
     private static int[] lighting(int x, int y) {
         int[] out = new int[43];
-        Check.isTrue(LightingJNI.getSquareLighting(0, x, y, 0, out), "square (" + x + "," + y + ") published");
+        assertTrue(LightingJNI.getSquareLighting(0, x, y, 0, out), "square (" + x + "," + y + ") published");
         return out;
     }
 
@@ -45,54 +47,54 @@ public final class LightingResultsTest {
         return false;
     }
 
-    @Case
-    public static void lightReachesSeenSquaresOnItsSideOfTheWall() {
+    @Test
+    void lightReachesSeenSquaresOnItsSideOfTheWall() {
         publishScene();
         for (int x = 10; x <= 14; x++) {
             int[] out = lighting(x, 15);
             String at = "square (" + x + ",15)";
-            Check.equal(7, out[0], at + ": seen, can see and could see");
-            Check.isTrue(hasContribution(out, LIGHT_ID, 0), at + ": contribution of the light");
+            assertEquals(7, out[0], at + ": seen, can see and could see");
+            assertTrue(hasContribution(out, LIGHT_ID, 0), at + ": contribution of the light");
             int red = out[1] & 0xFF;
             int blue = (out[1] >>> 16) & 0xFF;
-            Check.isTrue(red > blue, at + ": red light makes red exceed blue (" + red + " vs " + blue + ")");
+            assertTrue(red > blue, at + ": red light makes red exceed blue (" + red + " vs " + blue + ")");
         }
     }
 
-    @Case
-    public static void wallCastsAShadowAndHidesWhatIsBehindIt() {
+    @Test
+    void wallCastsAShadowAndHidesWhatIsBehindIt() {
         publishScene();
         for (int x = 15; x <= 18; x++) {
             for (int y = 13; y <= 17; y++) {
                 int[] out = lighting(x, y);
                 String at = "square (" + x + "," + y + ")";
-                Check.isTrue(!hasContribution(out, LIGHT_ID, 0), at + ": no contribution from behind the wall");
-                Check.equal(0, out[0], at + ": never seen, not visible");
-                Check.equal(0, out[1], at + ": a square never seen is black");
+                assertTrue(!hasContribution(out, LIGHT_ID, 0), at + ": no contribution from behind the wall");
+                assertEquals(0, out[0], at + ": never seen, not visible");
+                assertEquals(0, out[1], at + ": a square never seen is black");
             }
         }
     }
 
-    @Case
-    public static void squaresBehindThePlayerAreInSightButOutsideTheCone() {
+    @Test
+    void squaresBehindThePlayerAreInSightButOutsideTheCone() {
         publishScene();
         for (int x = 1; x <= 4; x++) {
             int[] out = lighting(x, 15);
             String at = "square (" + x + ",15)";
-            Check.isTrue(LightingJNI.getCouldSee(0, x, 15, 0), at + ": could see");
-            Check.isTrue(!LightingJNI.getCanSee(0, x, 15, 0), at + ": cannot see (behind the player)");
-            Check.equal(4, out[0], at + ": only the could-see bit");
+            assertTrue(LightingJNI.getCouldSee(0, x, 15, 0), at + ": could see");
+            assertTrue(!LightingJNI.getCanSee(0, x, 15, 0), at + ": cannot see (behind the player)");
+            assertEquals(4, out[0], at + ": only the could-see bit");
         }
     }
 
-    @Case
-    public static void cornerColoursArePackedWithAnOpaqueTopByte() {
+    @Test
+    void cornerColoursArePackedWithAnOpaqueTopByte() {
         publishScene();
         int[] out = lighting(12, 16);
         for (int corner = 0; corner < 8; corner++) {
             int colour = out[4 + corner];
-            Check.equal(255, colour >>> 24, "top byte of corner " + corner);
-            Check.isTrue((colour & 0xFF) > 0, "corner " + corner + " next to the light has red");
+            assertEquals(255, colour >>> 24, "top byte of corner " + corner);
+            assertTrue((colour & 0xFF) > 0, "corner " + corner + " next to the light has red");
         }
     }
 }

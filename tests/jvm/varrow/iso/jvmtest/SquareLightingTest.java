@@ -1,6 +1,10 @@
 package varrow.iso.jvmtest;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
 import java.util.Arrays;
+import org.junit.jupiter.api.Test;
 import varrow.iso.LightingJNI;
 
 /**
@@ -9,9 +13,7 @@ import varrow.iso.LightingJNI;
  * without touching the array outside the published results. The lighting pass runs on this
  * thread here, strictly between the main-thread calls (the two-thread cycle is UpdateCycleTest).
  */
-public final class SquareLightingTest {
-    private SquareLightingTest() {}
-
+class SquareLightingTest extends EngineTest {
     private static final int SENTINEL = 0x5A5A5A5A;
 
     /** A 3 x 2 chunk window at chunk (1, 1) with a light, a torch and a wall; two passes published. */
@@ -29,19 +31,19 @@ public final class SquareLightingTest {
             LightingJNI.stateEndUpdate();
             LightingJNI.DoLightingUpdateNew(time);
             time += 16_000_000L;
-            Check.isTrue(LightingJNI.WaitingForMain(), "pass " + frame + " finished");
+            assertTrue(LightingJNI.WaitingForMain(), "pass " + frame + " finished");
         }
         LightingJNI.stateBeginUpdate(0, 1, 1, 3, 2);
         LightingJNI.stateEndUpdate();
-        Check.equal(3, LightingJNI.stateUpdateCounter(0), "publications");
+        assertEquals(3, LightingJNI.stateUpdateCounter(0), "publications");
     }
 
     private static int truncatedTimes100000(float value) {
         return (int) ((double) value * 100000.0);
     }
 
-    @Case
-    public static void elementsAgreeWithTheSingleQueries() {
+    @Test
+    void elementsAgreeWithTheSingleQueries() {
         publishLitWindow();
         int[] out = new int[43];
         int mostContributions = 0;
@@ -49,83 +51,83 @@ public final class SquareLightingTest {
             for (int x = 10; x < 40; x += 2) {
                 Arrays.fill(out, SENTINEL);
                 String at = "(" + x + "," + y + ")";
-                Check.isTrue(LightingJNI.getSquareLighting(0, x, y, 0, out), "inside the window " + at);
+                assertTrue(LightingJNI.getSquareLighting(0, x, y, 0, out), "inside the window " + at);
                 int flags = (LightingJNI.getSeen(0, x, y, 0) ? 1 : 0)
                         | (LightingJNI.getCanSee(0, x, y, 0) ? 2 : 0)
                         | (LightingJNI.getCouldSee(0, x, y, 0) ? 4 : 0);
-                Check.equal(flags, out[0], "flags " + at);
+                assertEquals(flags, out[0], "flags " + at);
                 int rgb = 0;
                 for (int channel = 0; channel < 3; channel++) {
                     float value = LightingJNI.getLightInfo(0, x, y, 0, channel);
                     rgb |= Math.round(value * 255f) << (8 * channel);
                 }
-                Check.equal(rgb, out[1], "packed colour " + at);
-                Check.equal(truncatedTimes100000(LightingJNI.getDarkMulti(0, x, y, 0)), out[2], "darkMulti " + at);
-                Check.equal(truncatedTimes100000(LightingJNI.getTargetDarkMulti(0, x, y, 0)), out[3],
+                assertEquals(rgb, out[1], "packed colour " + at);
+                assertEquals(truncatedTimes100000(LightingJNI.getDarkMulti(0, x, y, 0)), out[2], "darkMulti " + at);
+                assertEquals(truncatedTimes100000(LightingJNI.getTargetDarkMulti(0, x, y, 0)), out[3],
                         "targetDarkMulti " + at);
                 for (int corner = 0; corner < 8; corner++) {
-                    Check.equal(LightingJNI.getVertLight(0, x, y, 0, corner), out[4 + corner],
+                    assertEquals(LightingJNI.getVertLight(0, x, y, 0, corner), out[4 + corner],
                             "corner " + corner + " " + at);
                 }
                 int n = out[12];
-                Check.isTrue(n >= 0 && n <= 5, "contribution count " + n + " " + at);
+                assertTrue(n >= 0 && n <= 5, "contribution count " + n + " " + at);
                 mostContributions = Math.max(mostContributions, n);
                 for (int i = 0; i < n; i++) {
                     int kind = out[13 + 6 * i + 5] >>> 24;
-                    Check.isTrue(kind <= 2, "contribution kind " + kind + " " + at);
+                    assertTrue(kind <= 2, "contribution kind " + kind + " " + at);
                 }
                 for (int i = 13 + 6 * n; i < 43; i++) {
-                    Check.equal(SENTINEL, out[i], "element " + i + " past the contributions " + at);
+                    assertEquals(SENTINEL, out[i], "element " + i + " past the contributions " + at);
                 }
             }
         }
-        Check.isTrue(mostContributions > 0, "some square near the light, the room or the torch has contributions");
+        assertTrue(mostContributions > 0, "some square near the light, the room or the torch has contributions");
     }
 
-    @Case
-    public static void elementsPastTheWrittenPartOfALongArrayAreUntouched() {
+    @Test
+    void elementsPastTheWrittenPartOfALongArrayAreUntouched() {
         publishLitWindow();
         int[] out = new int[100];
         for (int x = 10; x < 40; x++) {
             Arrays.fill(out, SENTINEL);
-            Check.isTrue(LightingJNI.getSquareLighting(0, x, 15, 0, out), "inside the window");
+            assertTrue(LightingJNI.getSquareLighting(0, x, 15, 0, out), "inside the window");
             int written = 13 + 6 * out[12];
             for (int i = written; i < out.length; i++) {
-                Check.equal(SENTINEL, out[i], "element " + i + " of a 100-int array at x " + x);
+                assertEquals(SENTINEL, out[i], "element " + i + " of a 100-int array at x " + x);
             }
         }
     }
 
-    @Case
-    public static void squaresOutsideThePublishedResultsAnswerFalseUntouched() {
+    @Test
+    void squaresOutsideThePublishedResultsAnswerFalseUntouched() {
         publishLitWindow();
         int[] out = new int[43];
         Arrays.fill(out, SENTINEL);
         int[][] outside = {{9, 15, 0}, {40, 15, 0}, {20, 9, 0}, {20, 30, 0}, {20, 15, 8}, {20, 15, -1}};
         for (int[] c : outside) {
-            Check.equal(false, LightingJNI.getSquareLighting(0, c[0], c[1], c[2], out),
+            assertEquals(false, LightingJNI.getSquareLighting(0, c[0], c[1], c[2], out),
                     "outside at " + Arrays.toString(c));
-            Check.equal(0f, LightingJNI.getDarkMulti(0, c[0], c[1], c[2]), "getDarkMulti outside");
-            Check.equal(0, LightingJNI.getVertLight(0, c[0], c[1], c[2], 0), "getVertLight outside");
+            assertEquals(0f, LightingJNI.getDarkMulti(0, c[0], c[1], c[2]), "getDarkMulti outside");
+            assertEquals(0, LightingJNI.getVertLight(0, c[0], c[1], c[2], 0), "getVertLight outside");
         }
-        Check.equal(0, LightingJNI.getVertLight(0, 20, 15, 0, 8), "corner 8");
-        Check.equal(0, LightingJNI.getVertLight(0, 20, 15, 0, -1), "corner -1");
-        for (int v : out) Check.equal(SENTINEL, v, "array untouched");
-        Check.equal(false, LightingJNI.getSquareLighting(0, 9, 15, 0, new int[1]),
+        assertEquals(0, LightingJNI.getVertLight(0, 20, 15, 0, 8), "corner 8");
+        assertEquals(0, LightingJNI.getVertLight(0, 20, 15, 0, -1), "corner -1");
+        for (int v : out) assertEquals(SENTINEL, v, "array untouched");
+        assertEquals(false, LightingJNI.getSquareLighting(0, 9, 15, 0, new int[1]),
                 "outside with a short array: false, no exception");
     }
 
-    @Case
-    public static void packedValuesKeepTheirFixedBits() {
+    @Test
+    void packedValuesKeepTheirFixedBits() {
         publishLitWindow();
         int[] out = new int[43];
         for (int y = 10; y < 30; y++) {
             for (int x = 10; x < 40; x++) {
-                Check.isTrue(LightingJNI.getSquareLighting(0, x, y, 0, out), "inside");
-                Check.equal(0, out[0] & ~7, "only the three flag bits");
-                Check.equal(0, out[1] >>> 24, "top byte of the colour");
+                assertTrue(LightingJNI.getSquareLighting(0, x, y, 0, out), "inside");
+                assertEquals(0, out[0] & ~7, "only the three flag bits");
+                assertEquals(0, out[1] >>> 24, "top byte of the colour");
                 for (int corner = 0; corner < 4; corner++) {
-                    Check.equal(out[4 + corner], out[8 + corner], "corner " + corner + " repeated at " + (corner + 4));
+                    assertEquals(out[4 + corner], out[8 + corner], "corner " + corner + " repeated at " + (corner + 4));
                 }
             }
         }

@@ -1,5 +1,9 @@
 package varrow.iso.jvmtest;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import org.junit.jupiter.api.Test;
 import varrow.iso.LightingJNI;
 
 /**
@@ -9,9 +13,7 @@ import varrow.iso.LightingJNI;
  * stateBeginUpdate/stateEndUpdate and checks after every frame that stateUpdateCounter advanced by
  * one and that the published window is where the recorded scrolls put it.
  */
-public final class UpdateCycleTest {
-    private UpdateCycleTest() {}
-
+class UpdateCycleTest extends EngineTest {
     /** One player's window as the main thread records it. */
     private static final class Window {
         final int player;
@@ -90,7 +92,7 @@ public final class UpdateCycleTest {
         LightingJNI.stateEndUpdate();
 
         if (!w.started) {
-            Check.equal(0, LightingJNI.stateUpdateCounter(w.player), "a new state starts without publishing");
+            assertEquals(0, LightingJNI.stateUpdateCounter(w.player), "a new state starts without publishing");
             w.started = true;
         } else {
             // Each publication also hands this frame's commands over.
@@ -101,7 +103,7 @@ public final class UpdateCycleTest {
                 LightingJNI.stateEndUpdate();
                 after = LightingJNI.stateUpdateCounter(w.player);
             }
-            Check.equal(before + 1, after, "player " + w.player + " frame " + frame + ": one publication");
+            assertEquals(before + 1, after, "player " + w.player + " frame " + frame + ": one publication");
             w.publications++;
             w.publishedMinX = w.handedOverMinX;
             w.publishedMinY = w.handedOverMinY;
@@ -119,23 +121,23 @@ public final class UpdateCycleTest {
         int y1 = y0 + w.height * 10 - 1;
         int[] out = new int[43];
         String where = "player " + w.player + " window at chunk (" + w.publishedMinX + "," + w.publishedMinY + ")";
-        Check.isTrue(LightingJNI.getSquareLighting(w.player, x0, y0, 0, out), where + ": first square");
-        Check.isTrue(LightingJNI.getSquareLighting(w.player, x1, y1, 0, out), where + ": last square");
-        Check.equal(false, LightingJNI.getSquareLighting(w.player, x0 - 1, y0, 0, out), where + ": left of it");
-        Check.equal(false, LightingJNI.getSquareLighting(w.player, x1 + 1, y1, 0, out), where + ": right of it");
-        Check.equal(false, LightingJNI.getSquareLighting(w.player, x0, y0 - 1, 0, out), where + ": above it");
-        Check.equal(false, LightingJNI.getSquareLighting(w.player, x1, y1 + 1, 0, out), where + ": below it");
+        assertTrue(LightingJNI.getSquareLighting(w.player, x0, y0, 0, out), where + ": first square");
+        assertTrue(LightingJNI.getSquareLighting(w.player, x1, y1, 0, out), where + ": last square");
+        assertEquals(false, LightingJNI.getSquareLighting(w.player, x0 - 1, y0, 0, out), where + ": left of it");
+        assertEquals(false, LightingJNI.getSquareLighting(w.player, x1 + 1, y1, 0, out), where + ": right of it");
+        assertEquals(false, LightingJNI.getSquareLighting(w.player, x0, y0 - 1, 0, out), where + ": above it");
+        assertEquals(false, LightingJNI.getSquareLighting(w.player, x1, y1 + 1, 0, out), where + ": below it");
     }
 
     /** Inside an open update: every chunk of the published window was lit, none outside it. */
     private static void checkChunksLit(Window w) {
         for (int cy = w.publishedMinY; cy < w.publishedMinY + w.height; cy++) {
             for (int cx = w.publishedMinX; cx < w.publishedMinX + w.width; cx++) {
-                Check.isTrue(LightingJNI.chunkLightingDone(cx, cy), "chunk (" + cx + "," + cy + ") lit");
+                assertTrue(LightingJNI.chunkLightingDone(cx, cy), "chunk (" + cx + "," + cy + ") lit");
             }
         }
-        Check.equal(false, LightingJNI.chunkLightingDone(w.publishedMinX - 1, w.publishedMinY), "chunk left of the window");
-        Check.equal(false, LightingJNI.chunkLightingDone(w.publishedMinX, w.publishedMinY + w.height),
+        assertEquals(false, LightingJNI.chunkLightingDone(w.publishedMinX - 1, w.publishedMinY), "chunk left of the window");
+        assertEquals(false, LightingJNI.chunkLightingDone(w.publishedMinX, w.publishedMinY + w.height),
                 "chunk below the window");
     }
 
@@ -166,8 +168,8 @@ public final class UpdateCycleTest {
         if (frame % 60 == 59) LightingJNI.removeTorch(1);
     }
 
-    @Case
-    public static void manyFramesWithScrollsRebuildsAndTwoPlayers() throws InterruptedException {
+    @Test
+    void manyFramesWithScrollsRebuildsAndTwoPlayers() throws InterruptedException {
         Window first = new Window(0, 3, 1, 4, 3);
         Window second = new Window(2, 6, 3, 3, 3);
         int frames = 240;
@@ -181,17 +183,17 @@ public final class UpdateCycleTest {
         } finally {
             lighting.stop();
         }
-        Check.equal(frames - 1, LightingJNI.stateUpdateCounter(0), "player 0 published every frame after its first");
-        Check.equal(frames / 2 - 1, LightingJNI.stateUpdateCounter(2), "player 2 published every frame after its first");
-        Check.isTrue(lighting.calls() >= frames, "the lighting thread ran");
+        assertEquals(frames - 1, LightingJNI.stateUpdateCounter(0), "player 0 published every frame after its first");
+        assertEquals(frames / 2 - 1, LightingJNI.stateUpdateCounter(2), "player 2 published every frame after its first");
+        assertTrue(lighting.calls() >= frames, "the lighting thread ran");
         LightingJNI.destroy();
-        Check.equal(false, LightingJNI.WaitingForMain(), "nothing waiting after destroy");
-        Check.equal(-1, LightingJNI.stateUpdateCounter(0), "slot 0 empty after destroy");
-        Check.equal(-1, LightingJNI.stateUpdateCounter(2), "slot 2 empty after destroy");
+        assertEquals(false, LightingJNI.WaitingForMain(), "nothing waiting after destroy");
+        assertEquals(-1, LightingJNI.stateUpdateCounter(0), "slot 0 empty after destroy");
+        assertEquals(-1, LightingJNI.stateUpdateCounter(2), "slot 2 empty after destroy");
     }
 
-    @Case
-    public static void unstartedStateNeverLightsUntilPlayerSet() throws InterruptedException {
+    @Test
+    void unstartedStateNeverLightsUntilPlayerSet() throws InterruptedException {
         LightingLoop lighting = new LightingLoop();
         try {
             for (int f = 0; f < 5; f++) {
@@ -200,8 +202,8 @@ public final class UpdateCycleTest {
                 TestWorld.endFrame();
                 LightingJNI.stateEndUpdate();
                 Thread.sleep(5);
-                Check.equal(false, LightingJNI.WaitingForMain(), "no results without a player");
-                Check.equal(0, LightingJNI.stateUpdateCounter(1), "no publication without a player");
+                assertEquals(false, LightingJNI.WaitingForMain(), "no results without a player");
+                assertEquals(0, LightingJNI.stateUpdateCounter(1), "no publication without a player");
             }
             LightingJNI.stateBeginUpdate(1, 0, 0, 2, 2);
             TestWorld.placePlayer(10.5f, 10.5f, 0f);
@@ -209,29 +211,29 @@ public final class UpdateCycleTest {
             LightingLoop.awaitResults();
             LightingJNI.stateBeginUpdate(1, 0, 0, 2, 2);
             LightingJNI.stateEndUpdate();
-            Check.equal(1, LightingJNI.stateUpdateCounter(1), "published once the player arrived");
+            assertEquals(1, LightingJNI.stateUpdateCounter(1), "published once the player arrived");
         } finally {
             lighting.stop();
         }
     }
 
-    @Case
-    public static void newWindowSizeReplacesTheStateOnceItsResultsWait() throws InterruptedException {
+    @Test
+    void newWindowSizeReplacesTheStateOnceItsResultsWait() throws InterruptedException {
         LightingLoop lighting = new LightingLoop();
         try {
             Window w = new Window(3, 0, 0, 2, 2);
             for (int f = 0; f < 4; f++) frame(w, 1);
-            Check.equal(3, LightingJNI.stateUpdateCounter(3), "publications before the resize");
+            assertEquals(3, LightingJNI.stateUpdateCounter(3), "publications before the resize");
             // Wait until the state's results are ready (the lighting thread leaves it alone),
             // then begin with another size: a fresh, unstarted state.
             LightingLoop.awaitResults();
             LightingJNI.stateBeginUpdate(3, 0, 0, 3, 2);
             LightingJNI.stateEndUpdate();
-            Check.equal(0, LightingJNI.stateUpdateCounter(3), "counter of the re-created state");
-            Check.equal(false, LightingJNI.WaitingForMain(), "the old state's results are gone");
+            assertEquals(0, LightingJNI.stateUpdateCounter(3), "counter of the re-created state");
+            assertEquals(false, LightingJNI.WaitingForMain(), "the old state's results are gone");
             Window resized = new Window(3, 0, 0, 3, 2);
             for (int f = 0; f < 3; f++) frame(resized, 1);
-            Check.equal(2, LightingJNI.stateUpdateCounter(3), "the re-created state publishes");
+            assertEquals(2, LightingJNI.stateUpdateCounter(3), "the re-created state publishes");
         } finally {
             lighting.stop();
         }

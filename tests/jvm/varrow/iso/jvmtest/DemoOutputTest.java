@@ -1,5 +1,8 @@
 package varrow.iso.jvmtest;
 
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
@@ -9,39 +12,27 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import javax.imageio.ImageIO;
+import org.junit.jupiter.api.Test;
 import varrow.iso.demo.PictureLayout;
 
 /**
- * Checks what a headless demo run left in its output folder: every frame after a player's first
- * published one result set for that player (run.tsv), every picture named there exists and is a
- * PNG of the expected size whose light panel shows some lit and some dark squares, and the contact
- * sheet exists. Usage: DemoOutputCheck <output folder>. Ends with "N passed, M failed".
+ * Checks what a headless demo run left in its output folder, named by the system property
+ * {@code lumetra.demo.output}: every frame after a player's first published one result set for
+ * that player (run.tsv), every picture named there exists and is a PNG of the expected size whose
+ * light panel shows some lit and some dark squares, and the contact sheet exists.
  */
-public final class DemoOutputCheck {
-    private DemoOutputCheck() {}
-
-    private static int passed;
-    private static int failed;
-
-    private static void check(boolean ok, String what) {
-        if (ok) {
-            passed++;
-        } else {
-            failed++;
-            System.out.println("FAIL " + what);
-        }
-    }
-
-    public static void main(String[] args) throws IOException {
-        File dir = new File(args[0]);
+class DemoOutputTest {
+    @Test
+    void theRunPublishedEveryFrameAndWroteItsPictures() throws IOException {
+        String output = System.getProperty("lumetra.demo.output");
+        assertNotNull(output, "the system property lumetra.demo.output names the demo's output folder");
+        File dir = new File(output);
         File log = new File(dir, "run.tsv");
-        check(log.isFile(), "run.tsv exists in " + dir);
-        if (log.isFile()) checkRun(dir, Files.readAllLines(log.toPath(), StandardCharsets.UTF_8));
+        assertTrue(log.isFile(), "run.tsv exists in " + dir);
+        checkRun(dir, Files.readAllLines(log.toPath(), StandardCharsets.UTF_8));
         File sheet = new File(dir, "contact-sheet.png");
         BufferedImage image = sheet.isFile() ? ImageIO.read(sheet) : null;
-        check(image != null && image.getWidth() > 100 && image.getHeight() > 100, "contact sheet is a picture");
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.exit(failed == 0 && passed > 0 ? 0 : 1);
+        assertTrue(image != null && image.getWidth() > 100 && image.getHeight() > 100, "contact sheet is a picture");
     }
 
     private static void checkRun(File dir, List<String> lines) throws IOException {
@@ -56,32 +47,30 @@ public final class DemoOutputCheck {
             String where = "frame " + frame + " player " + player;
             Integer previous = lastCounter.put(player, counter);
             if (previous == null) {
-                check(!published && counter == 0, where + ": first frame starts the state");
+                assertTrue(!published && counter == 0, where + ": first frame starts the state");
             } else {
-                check(published && counter == previous + 1, where + ": one publication (counter " + counter + ")");
+                assertTrue(published && counter == previous + 1, where + ": one publication (counter " + counter + ")");
             }
             if (!c[7].equals("-")) {
                 pictures++;
                 checkPicture(new File(dir, c[7]), where, Integer.parseInt(c[8]), Integer.parseInt(c[9]));
             }
         }
-        check(lastCounter.containsKey(0) && lastCounter.containsKey(1), "both players took part");
-        check(pictures >= 3, "pictures written: " + pictures);
+        assertTrue(lastCounter.containsKey(0) && lastCounter.containsKey(1), "both players took part");
+        assertTrue(pictures >= 3, "pictures written: " + pictures);
     }
 
     /** The picture's light panels show lit and dark squares (sampled away from overlays). */
     private static void checkPicture(File file, String where, int litReported, int darkReported) throws IOException {
         BufferedImage image = file.isFile() ? ImageIO.read(file) : null;
-        check(image != null, where + ": " + file.getName() + " is a PNG");
-        if (image == null) return;
+        assertTrue(image != null, where + ": " + file.getName() + " is a PNG");
         PictureLayout layout = null;
         for (int levels = 1; levels <= 8 && layout == null; levels++) {
             PictureLayout l = new PictureLayout(50, 40, levels, 5);
             if (l.imageWidth() == image.getWidth() && l.imageHeight() == image.getHeight()) layout = l;
         }
-        check(layout != null, where + ": picture size " + image.getWidth() + "x" + image.getHeight()
+        assertTrue(layout != null, where + ": picture size " + image.getWidth() + "x" + image.getHeight()
                 + " fits the layout of a 50 x 40 window at 5 px per square");
-        if (layout == null) return;
         int lit = 0;
         int dark = 0;
         for (int z = 0; z < layout.levels; z++) {
@@ -96,9 +85,9 @@ public final class DemoOutputCheck {
             }
         }
         // Squares that do not exist are drawn in a grey that counts as neither.
-        check(lit >= 10, where + ": lit squares in the picture: " + lit);
-        check(dark >= 10, where + ": dark squares in the picture: " + dark);
-        check(litReported > 0 && darkReported > 0,
+        assertTrue(lit >= 10, where + ": lit squares in the picture: " + lit);
+        assertTrue(dark >= 10, where + ": dark squares in the picture: " + dark);
+        assertTrue(litReported > 0 && darkReported > 0,
                 where + ": engine results had lit and dark squares (" + litReported + " lit, " + darkReported + " dark)");
     }
 }

@@ -4,6 +4,7 @@
 
 #include "lights/light_registry.h"
 #include "native/boundary.h"
+#include "native/recorder.h"
 #include "state/context.h"
 
 using namespace lumetra;
@@ -33,8 +34,9 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addLight(JNIEnv* env, jclass, jint id, jint x,
                                                             jint y, jint z, jint radius, jfloat r,
-                                                            jfloat g, jfloat b, jint,
+                                                            jfloat g, jfloat b, jint unused,
                                                             jboolean active) {
+    LUMETRA_RECORD(addLight, env, id, x, y, z, radius, r, g, b, unused, active);
     guarded(env, [&] {
         if (findLight(registry(), id) != nullptr) {
             return throwJava(env, ISE, msg::duplicateLightId);
@@ -44,6 +46,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addLight(JNIEnv* env, jclass,
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeLight(JNIEnv* env, jclass, jint id) {
+    LUMETRA_RECORD(removeLight, env, id);
     guarded(env, [&] {
         if (Light* light = requireLight(env, id)) removeLight(registry(), light);
     });
@@ -51,11 +54,13 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeLight(JNIEnv* env, jcla
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_setLightActive(JNIEnv* env, jclass, jint id,
                                                                   jboolean active) {
+    LUMETRA_RECORD(setLightActive, env, id, active);
     if (Light* light = requireLight(env, id)) setLightActive(light, isTrue(active));
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_setLightColor(JNIEnv* env, jclass, jint id,
                                                                  jfloat r, jfloat g, jfloat b) {
+    LUMETRA_RECORD(setLightColor, env, id, r, g, b);
     if (Light* light = requireLight(env, id)) setLightColor(light, r, g, b);
 }
 
@@ -63,6 +68,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addRoomLight(JNIEnv* env, jcl
                                                                 jint buildingId, jint roomId,
                                                                 jint x, jint y, jint z, jint width,
                                                                 jint height, jboolean active) {
+    LUMETRA_RECORD(addRoomLight, env, id, buildingId, roomId, x, y, z, width, height, active);
     guarded(env, [&] {
         if (findRoomLight(registry(), id) != nullptr) {
             return throwJava(env, ISE, msg::duplicateRoomLightId);
@@ -72,6 +78,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addRoomLight(JNIEnv* env, jcl
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeRoomLight(JNIEnv* env, jclass, jint id) {
+    LUMETRA_RECORD(removeRoomLight, env, id);
     guarded(env, [&] {
         if (RoomLight* roomLight = requireRoomLight(env, id)) {
             removeRoomLight(registry(), roomLight);
@@ -81,6 +88,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeRoomLight(JNIEnv* env, 
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_setRoomLightActive(JNIEnv* env, jclass, jint id,
                                                                       jboolean active) {
+    LUMETRA_RECORD(setRoomLightActive, env, id, active);
     if (RoomLight* roomLight = requireRoomLight(env, id)) {
         setRoomLightActive(roomLight, isTrue(active));
     }
@@ -90,12 +98,15 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_addTempLight(JNIEnv* env, jcl
                                                                 jint x, jint y, jint z, jint radius,
                                                                 jfloat r, jfloat g, jfloat b,
                                                                 jint life) {
+    LUMETRA_RECORD(addTempLight, env, id, x, y, z, radius, r, g, b, life);
     guarded(env, [&] { addTempLight(registry(), id, x, y, z, radius, r, g, b, life); });
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_updateTorch(
     JNIEnv* env, jclass, jint id, jfloat x, jfloat y, jfloat z, jfloat dirX, jfloat dirY,
     jfloat range, jfloat strength, jboolean cone, jfloat coneDot, jint focus) {
+    LUMETRA_RECORD(updateTorch, env, id, x, y, z, dirX, dirY, range, strength, cone, coneDot,
+                   focus);
     guarded(env, [&] {
         updateTorch(registry(), id, x, y, z, dirX, dirY, range, strength, isTrue(cone), coneDot,
                     focus);
@@ -103,6 +114,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_updateTorch(
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_removeTorch(JNIEnv*, jclass, jint id) {
+    LUMETRA_RECORD(removeTorch, nullptr, id);
     removeTorch(registry(), id);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/result_flags.h"
 #include "native/boundary.h"
+#include "native/recorder.h"
 #include "state/context.h"
 #include "state/result_queries.h"
 
@@ -46,24 +47,28 @@ extern "C" {
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getSeen(JNIEnv* env, jclass,
                                                                jint playerIndex, jint x, jint y,
                                                                jint z) {
+    LUMETRA_RECORD(getSeen, env, playerIndex, x, y, z);
     return flagBit(env, playerIndex, x, y, z, FlagSeen);
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCanSee(JNIEnv* env, jclass,
                                                                  jint playerIndex, jint x, jint y,
                                                                  jint z) {
+    LUMETRA_RECORD(getCanSee, env, playerIndex, x, y, z);
     return flagBit(env, playerIndex, x, y, z, FlagCanSee);
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getCouldSee(JNIEnv* env, jclass,
                                                                    jint playerIndex, jint x, jint y,
                                                                    jint z) {
+    LUMETRA_RECORD(getCouldSee, env, playerIndex, x, y, z);
     return flagBit(env, playerIndex, x, y, z, FlagCouldSee);
 }
 
 JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getDarkMulti(JNIEnv* env, jclass,
                                                                   jint playerIndex, jint x, jint y,
                                                                   jint z) {
+    LUMETRA_RECORD(getDarkMulti, env, playerIndex, x, y, z);
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
     return publishedDarkMulti(where);
@@ -72,6 +77,7 @@ JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getDarkMulti(JNIEnv* env, j
 JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getTargetDarkMulti(JNIEnv* env, jclass,
                                                                         jint playerIndex, jint x,
                                                                         jint y, jint z) {
+    LUMETRA_RECORD(getTargetDarkMulti, env, playerIndex, x, y, z);
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
     return publishedTargetDarkMulti(where);
@@ -80,6 +86,7 @@ JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getTargetDarkMulti(JNIEnv* 
 JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getLightInfo(JNIEnv* env, jclass,
                                                                   jint playerIndex, jint x, jint y,
                                                                   jint z, jint channel) {
+    LUMETRA_RECORD(getLightInfo, env, playerIndex, x, y, z, channel);
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0.0f;
     return publishedLightInfo(where, channel);
@@ -88,6 +95,7 @@ JNIEXPORT jfloat JNICALL Java_varrow_iso_LightingJNI_getLightInfo(JNIEnv* env, j
 JNIEXPORT jint JNICALL Java_varrow_iso_LightingJNI_getVertLight(JNIEnv* env, jclass,
                                                                 jint playerIndex, jint x, jint y,
                                                                 jint z, jint corner) {
+    LUMETRA_RECORD(getVertLight, env, playerIndex, x, y, z, corner);
     PublishedSquare where;
     if (!locateForNumber(env, playerIndex, x, y, z, where)) return 0;
     return publishedVertLight(where, corner);
@@ -97,6 +105,7 @@ JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_getSquareLighting(JNIEnv*
                                                                          jint playerIndex, jint x,
                                                                          jint y, jint z,
                                                                          jintArray out) {
+    LUMETRA_RECORD(getSquareLighting, env, playerIndex, x, y, z, out);
     PublishedSquare where;
     if (!locateForFlag(env, playerIndex, x, y, z, where)) return JNI_FALSE;
     if (out == nullptr || env->GetArrayLength(out) < SQUARE_LIGHTING_INTS) {

@@ -2,6 +2,7 @@
 #include <varrow_iso_LightingJNI.h>
 
 #include "native/boundary.h"
+#include "native/recorder.h"
 #include "state/context.h"
 #include "state/player_commands.h"
 #include "state/player_state.h"
@@ -39,10 +40,12 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_DoLightingUpdateNew(JNIEnv* env, jclass,
                                                                        jlong time) {
+    LUMETRA_RECORD(DoLightingUpdateNew, env, time);
     guarded(env, [&] { doLightingUpdate(time); });
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_WaitingForMain(JNIEnv*, jclass) {
+    LUMETRA_RECORD(WaitingForMain, nullptr);
     return waitingForMain() ? JNI_TRUE : JNI_FALSE;
 }
 
@@ -51,6 +54,8 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateBeginUpdate(JNIEnv* env,
                                                                     jint chunkMinX, jint chunkMinY,
                                                                     jint widthChunks,
                                                                     jint heightChunks) {
+    LUMETRA_RECORD(stateBeginUpdate, env, playerIndex, chunkMinX, chunkMinY, widthChunks,
+                   heightChunks);
     guarded(env, [&] {
         if (!checkPlayerIndex(env, playerIndex)) return;
         if (context().currentState != nullptr) return throwJava(env, ISE, msg::missingStateEnd);
@@ -64,6 +69,8 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateBeginUpdate(JNIEnv* env,
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateEndFrame(
     JNIEnv* env, jclass, jfloat red, jfloat green, jfloat blue, jfloat scalar0, jfloat scalar1,
     jfloat scalar2, jfloat scalar3, jboolean resetVisibility, jfloat relightScore) {
+    LUMETRA_RECORD(stateEndFrame, env, red, green, blue, scalar0, scalar1, scalar2, scalar3,
+                   resetVisibility, relightScore);
     guarded(env, [&] {
         if (context().currentState == nullptr) return throwJava(env, ISE, msg::missingStateBegin);
         stateEndFrame(red, green, blue, scalar0, scalar1, scalar2, scalar3, isTrue(resetVisibility),
@@ -72,6 +79,7 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateEndFrame(
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateEndUpdate(JNIEnv* env, jclass) {
+    LUMETRA_RECORD(stateEndUpdate, env);
     guarded(env, [&] {
         if (context().currentState == nullptr) return throwJava(env, ISE, msg::missingStateBegin);
         stateEndUpdate();
@@ -80,39 +88,47 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_stateEndUpdate(JNIEnv* env, j
 
 JNIEXPORT jint JNICALL Java_varrow_iso_LightingJNI_stateUpdateCounter(JNIEnv* env, jclass,
                                                                       jint playerIndex) {
+    LUMETRA_RECORD(stateUpdateCounter, env, playerIndex);
     if (!checkPlayerIndex(env, playerIndex)) return -1;
     return stateUpdateCounter(playerIndex);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_configure(JNIEnv*, jclass, jfloat rate) {
+    LUMETRA_RECORD(configure, nullptr, rate);
     configure(rate);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_destroy(JNIEnv* env, jclass) {
+    LUMETRA_RECORD(destroy, env);
     guarded(env, [&] { destroyAll(); });
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollLeft(JNIEnv* env, jclass,
                                                               jint playerIndex) {
+    LUMETRA_RECORD(scrollLeft, env, playerIndex);
     scroll(env, playerIndex, CommandType::ScrollLeft);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollRight(JNIEnv* env, jclass,
                                                                jint playerIndex) {
+    LUMETRA_RECORD(scrollRight, env, playerIndex);
     scroll(env, playerIndex, CommandType::ScrollRight);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollUp(JNIEnv* env, jclass, jint playerIndex) {
+    LUMETRA_RECORD(scrollUp, env, playerIndex);
     scroll(env, playerIndex, CommandType::ScrollUp);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_scrollDown(JNIEnv* env, jclass,
                                                               jint playerIndex) {
+    LUMETRA_RECORD(scrollDown, env, playerIndex);
     scroll(env, playerIndex, CommandType::ScrollDown);
 }
 
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_teleport(JNIEnv* env, jclass, jint playerIndex,
                                                             jint chunkX, jint chunkY) {
+    LUMETRA_RECORD(teleport, env, playerIndex, chunkX, chunkY);
     guarded(env, [&] {
         if (!checkPlayerIndex(env, playerIndex)) return;
         PlayerState* state = requireState(env, playerIndex);
@@ -125,6 +141,8 @@ JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_playerSet(
     JNIEnv* env, jclass, jfloat x, jfloat y, jfloat z, jfloat lookX, jfloat lookY, jboolean seeAll,
     jboolean seeAllSuppressed, jboolean spareFlag, jboolean slowFade, jfloat nearFactor,
     jfloat nearDistance, jfloat coneThreshold) {
+    LUMETRA_RECORD(playerSet, env, x, y, z, lookX, lookY, seeAll, seeAllSuppressed, spareFlag,
+                   slowFade, nearFactor, nearDistance, coneThreshold);
     guarded(env, [&] {
         PlayerState* state = context().currentState;
         if (state == nullptr) return throwJava(env, ISE, msg::missingStateBegin);

@@ -9,28 +9,14 @@
 
 #include <string>
 
+#include "export_table.h"
+
 namespace lumetra::golden {
 
-// clang-format off
-#define LUMETRA_GOLDEN_EXPORTS(X) \
-    X(DoLightingUpdateNew) X(WaitingForMain) X(stateBeginUpdate) X(stateEndFrame) \
-    X(stateEndUpdate) X(stateUpdateCounter) X(configure) X(destroy) X(scrollLeft) \
-    X(scrollRight) X(scrollUp) X(scrollDown) X(teleport) X(playerSet) X(chunkBeginUpdate) \
-    X(chunkEndUpdate) X(chunkLightingDone) X(squareBeginUpdate) X(squareSet) \
-    X(squareAddCurtain) X(squareAddDoor) X(squareAddThumpable) X(squareAddWindow) \
-    X(squareEndUpdate) X(squareSetNull) X(getSeen) X(getCanSee) X(getCouldSee) \
-    X(getDarkMulti) X(getTargetDarkMulti) X(getLightInfo) X(getVertLight) \
-    X(getSquareLighting) X(addLight) X(removeLight) X(setLightActive) X(setLightColor) \
-    X(addRoomLight) X(removeRoomLight) X(setRoomLightActive) X(addTempLight) \
-    X(updateTorch) X(removeTorch)
-// clang-format on
+#define LUMETRA_GOLDEN_EXPORTS(X) LUMETRA_EXPORTS(X)
 
 /// One pointer per export, typed by the prototype javac generated.
-struct LibraryExports {
-#define LUMETRA_GOLDEN_POINTER(name) decltype(&::Java_varrow_iso_LightingJNI_##name) name = nullptr;
-    LUMETRA_GOLDEN_EXPORTS(LUMETRA_GOLDEN_POINTER)
-#undef LUMETRA_GOLDEN_POINTER
-};
+using LibraryExports = ExportTable;
 
 /// Loads the library at `path` and resolves every export. On failure returns false and sets
 /// `error` (which names every export that could not be found).

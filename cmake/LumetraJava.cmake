@@ -3,7 +3,8 @@
 #
 #   build/<preset>/java/lumetra-<version>.jar          varrow.iso.LightingJNI and its loader,
 #                                                       compiled for Java 8 and later; the release
-#                                                       adds the four native libraries
+#                                                       adds the four native libraries; with the
+#                                                       pictures of varrow.iso.pictures
 #   build/<preset>/java/lumetra-<version>-sources.jar  their sources
 #   build/<preset>/java/lumetra-<version>-javadoc.jar  their documentation (javadoc with every
 #                                                       doclint check; a warning fails the build)
@@ -26,13 +27,16 @@ set(LUMETRA_JAVA_LIBRARY_SOURCES
     "${PROJECT_SOURCE_DIR}/java/varrow/iso/NativeLoader.java"
     "${PROJECT_SOURCE_DIR}/java/varrow/iso/package-info.java"
     "${LUMETRA_JAVA_GEN_DIR}/varrow/iso/Version.java")
+# The pictures the demo draws: in the class jar, not in its API documentation.
+file(GLOB LUMETRA_JAVA_TOOL_SOURCES CONFIGURE_DEPENDS
+     "${PROJECT_SOURCE_DIR}/java/varrow/iso/pictures/*.java")
 
 # --- The class jar, its sources and its documentation -------------------------------------------
 configure_file("${CMAKE_CURRENT_LIST_DIR}/java/library-manifest.txt.in"
                "${CMAKE_BINARY_DIR}/java-gen/library-manifest.txt" @ONLY)
 set(CMAKE_JAVA_COMPILE_FLAGS -encoding UTF-8 --release 8 -Xlint:all -Werror)
 add_jar(lumetra_java
-        SOURCES ${LUMETRA_JAVA_LIBRARY_SOURCES}
+        SOURCES ${LUMETRA_JAVA_LIBRARY_SOURCES} ${LUMETRA_JAVA_TOOL_SOURCES}
         OUTPUT_NAME ${LUMETRA_JAR_NAME}
         OUTPUT_DIR "${LUMETRA_JAVA_OUTPUT_DIR}"
         MANIFEST "${CMAKE_BINARY_DIR}/java-gen/library-manifest.txt")

@@ -7,6 +7,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import varrow.iso.LightingJNI;
+import varrow.iso.pictures.Pictures;
 
 /**
  * The lumetra demo: lights a small sample town through the real library, the way a game drives
@@ -44,7 +45,7 @@ public final class Demo {
         }
 
         String label() {
-            return daylight > 0.9f ? "DAY" : daylight > 0.45f ? "DUSK" : "NIGHT";
+            return Pictures.skyLabel(daylight);
         }
     }
 
@@ -55,6 +56,7 @@ public final class Demo {
         int squarePx = 10;
         int pictures = 6;
         int frameMs = 30;
+        boolean settle = System.getenv("LUMETRA_RECORD") != null;
     }
 
     private static final String USAGE = String.join("\n",
@@ -70,6 +72,9 @@ public final class Demo {
             "  --square-px N   picture size: pixels per square, 3 to 32 (default 10)",
             "  --pictures N    pictures per player, spread over the run (default 6)",
             "  --frame-ms N    shortest frame in milliseconds, 0 to run flat out (default 30)",
+            "  --settle        let the lighting thread finish each frame's passes before the next frame",
+            "                  changes lights (on whenever LUMETRA_RECORD is set: a recording of the run",
+            "                  then replays exactly; see docs/recording.md)",
             "  --help          this text");
 
     public static void main(String[] args) throws Exception {
@@ -94,6 +99,10 @@ public final class Demo {
         for (int i = 0; i < args.length; i++) {
             String a = args[i];
             if (a.equals("--help") || a.equals("-h")) return null;
+            if (a.equals("--settle")) {
+                o.settle = true;
+                continue;
+            }
             if (i + 1 >= args.length) throw new IllegalArgumentException("missing value after " + a);
             String v = args[++i];
             switch (a) {
@@ -126,7 +135,7 @@ public final class Demo {
         List<PlayerView> views = new ArrayList<>();
         views.add(new PlayerView(0, Walk.innVisitor()));
         int joinFrame = o.players > 1 ? o.frames / 2 : Integer.MAX_VALUE;
-        List<Integer> pictureFrames = pictureFrames(o.frames, o.pictures);
+        List<Integer> pictureFrames = Pictures.pictureFrames(o.frames, o.pictures);
         List<Pictures.Picture> pictures = new ArrayList<>();
         double lightingMsTotal = 0;
         double lightingMsWorst = 0;
@@ -139,6 +148,9 @@ public final class Demo {
         try (PrintWriter log = new PrintWriter(new File(o.out, "run.tsv"), "UTF-8")) {
             log.println("frame\tplayer\tpublished\tcounter\tsquare\tlighting_ms\trelight\tpicture\tlit\tdark");
             for (int frame = 0; frame < o.frames; frame++) {
+                // A pass reads torches and light colours while it runs: settled, no pass runs while
+                // this frame's script changes them.
+                if (o.settle) lighting.settle();
                 long frameStart = System.nanoTime();
                 double t = frame / (double) (o.frames - 1);
                 if (frame == joinFrame) views.add(new PlayerView(1, Walk.shopKeeper()));
@@ -170,7 +182,8 @@ public final class Demo {
                             pub ? v.published : "(starts)", pub && v.publishedRelight ? " relight" : ""));
                     Pictures.Picture picture = null;
                     if (pub && pictureFrames.contains(frame)) {
-                        picture = Pictures.write(o.out, frame, o.frames, v, views, town, sky.label(), o.squarePx);
+                        picture = Pictures.write(o.out, v.pictureView(frame, o.frames, town, sky.label()),
+                                new DemoScene(town, views), o.squarePx);
                         pictures.add(picture);
                     }
                     log.printf(Locale.ROOT, "%d\t%d\t%d\t%d\t%s\t%.3f\t%d\t%s\t%d\t%d%n", frame, v.index, pub ? 1 : 0,
@@ -205,6 +218,11 @@ public final class Demo {
                 o.out.getPath(), sheet.getPath());
         System.out.printf(Locale.ROOT, "  run log (a line per frame and player): %s%n",
                 new File(o.out, "run.tsv").getPath());
+        String recording = System.getenv("LUMETRA_RECORD");
+        if (recording != null) {
+            System.out.printf(Locale.ROOT, "  recording: %s (replay it: scripts/lumetra-replay %s --pictures DIR)%n",
+                    recording, recording);
+        }
         return publications == expected;
     }
 
@@ -275,16 +293,6 @@ public final class Demo {
         town.rooms.get(lightId).lightOn = on;
         LightingJNI.setRoomLightActive(lightId, on);
         return true;
-    }
-
-    /** Frames that get pictures: spread evenly from the first publication to the last frame. */
-    static List<Integer> pictureFrames(int frames, int count) {
-        List<Integer> result = new ArrayList<>();
-        for (int i = 0; i < count; i++) {
-            int f = count == 1 ? frames - 1 : 1 + (int) Math.round(i * (frames - 2) / (double) (count - 1));
-            if (!result.contains(f)) result.add(f);
-        }
-        return result;
     }
 
     /** Removes the files an earlier run wrote into the output folder. */

@@ -13,6 +13,7 @@ import varrow.iso.LightingJNI;
 final class LightingThread extends Thread {
     private volatile boolean running = true;
     private final AtomicLong busyNanos = new AtomicLong();
+    private final AtomicLong updates = new AtomicLong();
     private volatile Throwable failure;
 
     LightingThread() {
@@ -28,6 +29,7 @@ final class LightingThread extends Thread {
                 LightingJNI.DoLightingUpdateNew(start);
                 long spent = System.nanoTime() - start;
                 busyNanos.addAndGet(spent);
+                updates.incrementAndGet();
                 if (spent < 50_000) LockSupport.parkNanos(200_000);  // nothing was due
             }
         } catch (Throwable t) {
@@ -38,6 +40,18 @@ final class LightingThread extends Thread {
     /** Time spent inside DoLightingUpdateNew since the last call of this method, in nanoseconds. */
     long takeBusyNanos() {
         return busyNanos.getAndSet(0);
+    }
+
+    /**
+     * Waits until every lighting pass that is due now has finished: until two whole updates have
+     * run after this call (the second began after it, and lit whatever was waiting).
+     */
+    void settle() throws InterruptedException {
+        long target = updates.get() + 2;
+        while (updates.get() < target && isAlive()) {
+            LockSupport.parkNanos(50_000);
+            if (Thread.interrupted()) throw new InterruptedException();
+        }
     }
 
     /** Stops the loop and waits for it: afterwards the library may be destroyed. */

@@ -4,6 +4,8 @@ import java.util.HashSet;
 import java.util.Set;
 import java.util.concurrent.locks.LockSupport;
 import varrow.iso.LightingJNI;
+import varrow.iso.pictures.PictureScene;
+import varrow.iso.pictures.Pictures;
 
 /**
  * One local player as the game's main thread drives it: the player's window of 5 x 4 chunks,
@@ -155,6 +157,17 @@ final class PlayerView {
 
     private void describeRow(Town town, int cy) {
         for (int cx = minX; cx < minX + WIDTH_CHUNKS; cx++) town.describeChunk(cx, cy);
+    }
+
+    /** The published results as a picture shows them. */
+    Pictures.View pictureView(int frame, int frames, Town town, String sky) {
+        return new Pictures.View(frame, frames, publishedPlayer(), publishedMinX * 10, publishedMinY * 10,
+                WIDTH_CHUNKS * 10, HEIGHT_CHUNKS * 10, levelsInUse(town), sky);
+    }
+
+    /** The pose the published results were computed for. */
+    PictureScene.Player publishedPlayer() {
+        return new PictureScene.Player(index, published.x, published.y, published.z, published.lookX, published.lookY);
     }
 
     /** Levels in use in the window the published results cover. */

@@ -1,4 +1,4 @@
-package varrow.iso.demo;
+package varrow.iso.pictures;
 
 import java.awt.image.BufferedImage;
 import java.awt.image.DataBufferInt;

@@ -1,4 +1,4 @@
-package varrow.iso.demo;
+package varrow.iso.pictures;
 
 /**
  * Where things are in a picture: a header line, then one row per level in use, each with the

@@ -1,4 +1,4 @@
-package varrow.iso.demo;
+package varrow.iso.pictures;
 
 import java.util.HashMap;
 import java.util.Map;

@@ -13,7 +13,7 @@ import java.util.List;
 import java.util.Map;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
-import varrow.iso.demo.PictureLayout;
+import varrow.iso.pictures.PictureLayout;
 
 /**
  * Checks what a headless demo run left in its output folder, named by the system property

@@ -3,8 +3,10 @@
 #
 #   build/<preset>/java/lumetra-<version>.jar          varrow.iso.LightingJNI and its loader,
 #                                                       compiled for Java 8 and later; the release
-#                                                       adds the four native libraries; with the
-#                                                       pictures of varrow.iso.pictures
+#                                                       adds the four native libraries. Run as a
+#                                                       program it is lumetra-replay
+#                                                       (varrow.iso.replay, with the pictures of
+#                                                       varrow.iso.pictures, which the demo uses too)
 #   build/<preset>/java/lumetra-<version>-sources.jar  their sources
 #   build/<preset>/java/lumetra-<version>-javadoc.jar  their documentation (javadoc with every
 #                                                       doclint check; a warning fails the build)
@@ -27,9 +29,11 @@ set(LUMETRA_JAVA_LIBRARY_SOURCES
     "${PROJECT_SOURCE_DIR}/java/varrow/iso/NativeLoader.java"
     "${PROJECT_SOURCE_DIR}/java/varrow/iso/package-info.java"
     "${LUMETRA_JAVA_GEN_DIR}/varrow/iso/Version.java")
-# The pictures the demo draws: in the class jar, not in its API documentation.
+# lumetra-replay and the pictures it shares with the demo: in the class jar, not in its API
+# documentation.
 file(GLOB LUMETRA_JAVA_TOOL_SOURCES CONFIGURE_DEPENDS
-     "${PROJECT_SOURCE_DIR}/java/varrow/iso/pictures/*.java")
+     "${PROJECT_SOURCE_DIR}/java/varrow/iso/pictures/*.java"
+     "${PROJECT_SOURCE_DIR}/java/varrow/iso/replay/*.java")
 
 # --- The class jar, its sources and its documentation -------------------------------------------
 configure_file("${CMAKE_CURRENT_LIST_DIR}/java/library-manifest.txt.in"
@@ -39,6 +43,7 @@ add_jar(lumetra_java
         SOURCES ${LUMETRA_JAVA_LIBRARY_SOURCES} ${LUMETRA_JAVA_TOOL_SOURCES}
         OUTPUT_NAME ${LUMETRA_JAR_NAME}
         OUTPUT_DIR "${LUMETRA_JAVA_OUTPUT_DIR}"
+        ENTRY_POINT varrow.iso.replay.Replay
         MANIFEST "${CMAKE_BINARY_DIR}/java-gen/library-manifest.txt")
 
 set(LUMETRA_SOURCES_JAR "${LUMETRA_JAVA_OUTPUT_DIR}/${LUMETRA_JAR_NAME}-sources.jar")
@@ -159,3 +164,39 @@ set_tests_properties(jvm_demo_pictures PROPERTIES
                      FIXTURES_REQUIRED lumetra_demo_output
                      LABELS "jvm;demo"
                      TIMEOUT 120)
+
+# Recordings (docs/recording.md). The demo again, recording every call into a file (LUMETRA_RECORD
+# when the library loads); lumetra-replay must give that run's answers and draw its pictures.
+set(LUMETRA_DEMO_RECORD_DIR "${CMAKE_BINARY_DIR}/demo-record")
+file(MAKE_DIRECTORY "${LUMETRA_DEMO_RECORD_DIR}")
+add_test(NAME jvm_demo_record
+         COMMAND "${CMAKE_COMMAND}" -E env "LUMETRA_RECORD=${LUMETRA_DEMO_RECORD_DIR}/demo.lrec"
+                 ${LUMETRA_JAVA_TEST_COMMAND} varrow.iso.demo.Demo
+                 --frames 12 --players 2 --pictures 3 --square-px 4 --frame-ms 0
+                 --out "${LUMETRA_DEMO_RECORD_DIR}")
+set_tests_properties(jvm_demo_record PROPERTIES
+                     FAIL_REGULAR_EXPRESSION "${LUMETRA_JNI_FAILURE_PATTERNS};lumetra: "
+                     FIXTURES_SETUP lumetra_demo_recording
+                     LABELS "jvm;demo;replay"
+                     TIMEOUT 300)
+lumetra_jvm_test(jvm_replay_demo varrow.iso.replay.ReplayDemoTest
+                 "-Dlumetra.demo.recording=${LUMETRA_DEMO_RECORD_DIR}/demo.lrec"
+                 "-Dlumetra.demo.output=${LUMETRA_DEMO_RECORD_DIR}")
+set_tests_properties(jvm_replay_demo PROPERTIES FIXTURES_REQUIRED lumetra_demo_recording
+                                                LABELS "jvm;demo;replay")
+# The committed recording of the demo through the jar's entry point, with the hash stored when
+# it was made, and lumetra-replay's parts.
+file(STRINGS "${PROJECT_SOURCE_DIR}/tests/replay/demo.expected" LUMETRA_REPLAY_TOTAL REGEX "^total ")
+string(REGEX REPLACE "^total ([0-9a-f]+).*" "\\1" LUMETRA_REPLAY_TOTAL "${LUMETRA_REPLAY_TOTAL}")
+add_test(NAME jvm_replay_recording
+         COMMAND "${Java_JAVA_EXECUTABLE}" -Xcheck:jni -Djava.awt.headless=true
+                 "-Djava.library.path=$<TARGET_FILE_DIR:lumetra>"
+                 -jar "${LUMETRA_JAVA_OUTPUT_DIR}/${LUMETRA_JAR_NAME}.jar"
+                 "${PROJECT_SOURCE_DIR}/tests/replay/demo.lrec" --quiet
+                 --expect "${LUMETRA_REPLAY_TOTAL}")
+set_tests_properties(jvm_replay_recording PROPERTIES
+                     FAIL_REGULAR_EXPRESSION "${LUMETRA_JNI_FAILURE_PATTERNS}"
+                     LABELS "jvm;replay"
+                     TIMEOUT 300)
+lumetra_jvm_test(jvm_replay varrow.iso.replay.ReplayTest "-Dlumetra.source.dir=${PROJECT_SOURCE_DIR}")
+set_tests_properties(jvm_replay PROPERTIES LABELS "jvm;replay")

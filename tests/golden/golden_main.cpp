@@ -1,6 +1,12 @@
 // lumetra_golden: plays the golden scenario against a built library and writes its hashes.
 //
 //   lumetra_golden --library <liblumetra64.so | lumetra64.dll | lumetra32.dll> --output <file>
+//   lumetra_golden --library <library> --replay <recording> --output <file>
+//
+// With --replay it replays a recording (LUMETRA_RECORD) through the library's exports instead,
+// following the recorded hand-overs, and writes the hash of every answer ("replay <hash>",
+// "total <hash>"); it fails when the replay could not follow the recording or answered
+// otherwise than the recorded session.
 //
 // The scenario runs twice in one process (with destroy in between); both runs must agree. The
 // output file holds one "<label> <hash>" line per checkpoint and player, then "total <hash>";
@@ -10,7 +16,10 @@
 #include <string>
 
 #include "golden_scenario.h"
+#include "jni_test_env.h"
 #include "library_exports.h"
+#include "recording_reader.h"
+#include "recording_replay.h"
 
 namespace {
 
@@ -36,8 +45,60 @@ std::string buildDescription() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: lumetra_golden --library <path> [--output <file>]\n");
+    std::fprintf(stderr,
+                 "usage: lumetra_golden --library <path> [--replay <recording>] "
+                 "[--output <file>]\n");
     return 2;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
+        std::fprintf(stderr, "lumetra_golden: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// Replays `path` through the loaded library; the hash of its answers goes to `output`.
+int replay(const std::string& library, const lumetra::golden::LibraryExports& exports,
+           const std::string& path, const std::string& output) {
+    lumetra::replay::Recording recording;
+    std::string error;
+    if (!lumetra::replay::readRecording(path, recording, error)) {
+        std::fprintf(stderr, "lumetra_golden: %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    lumetra::test::TestJni jni;
+    const lumetra::replay::ReplayResult r =
+        lumetra::replay::replayRecording(recording, exports, jni);
+    const std::string hash = lumetra::replay::hex64(r.answerHash);
+    std::printf(
+        "%s: %lld calls, %lld answers, %lld lighting updates (%.1f ms), %lld updates "
+        "moved\n",
+        path.c_str(), static_cast<long long>(r.calls), static_cast<long long>(r.queries),
+        static_cast<long long>(r.lightingUpdates), r.lightingSeconds * 1e3,
+        static_cast<long long>(r.updatesMoved));
+    for (const std::string& note : r.notes) std::fprintf(stderr, "  %s\n", note.c_str());
+    const std::string text =
+        "# lumetra replay results\n# " + library + "\n# " + buildDescription() + "\n# recording " +
+        recording.headerValue("version") + ", " + recording.headerValue("build") + "\nreplay " +
+        hash + "\ntotal " + hash + "\n";
+    std::fputs(text.c_str(), stdout);
+    if (!output.empty() && !writeFile(output, text)) return 1;
+    if (!r.reproduced()) {
+        std::fprintf(stderr,
+                     "lumetra_golden: the replay did not follow the recording: %lld answers, "
+                     "%lld exceptions, %lld hand-overs and %lld lighting updates differ "
+                     "(recorded answers %s, replayed %s)\n",
+                     static_cast<long long>(r.answersDiffering),
+                     static_cast<long long>(r.exceptionsDiffering),
+                     static_cast<long long>(r.handOversDiffering),
+                     static_cast<long long>(r.lightingDiffering),
+                     lumetra::replay::hex64(r.recordedHash).c_str(), hash.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -45,9 +106,12 @@ int usage() {
 int main(int argc, char** argv) {
     std::string library;
     std::string output;
+    std::string recording;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
             library = argv[++i];
+        } else if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) {
+            recording = argv[++i];
         } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
             output = argv[++i];
         } else {
@@ -63,6 +127,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s: %d exports resolved\n", library.c_str(), lumetra::golden::exportCount());
+    if (!recording.empty()) return replay(library, exports, recording, output);
 
     const lumetra::golden::GoldenResult first = lumetra::golden::runGoldenScenario(exports);
     const lumetra::golden::GoldenResult second = lumetra::golden::runGoldenScenario(exports);
@@ -91,12 +156,6 @@ int main(int argc, char** argv) {
                      lumetra::golden::hex(first.total).c_str());
         status = 1;
     }
-    if (!output.empty()) {
-        FILE* f = std::fopen(output.c_str(), "wb");
-        if (f == nullptr || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
-            std::fprintf(stderr, "lumetra_golden: cannot write %s\n", output.c_str());
-            return 1;
-        }
-    }
+    if (!output.empty() && !writeFile(output, text)) return 1;
     return status;
 }

@@ -2,9 +2,10 @@
 // markdown: one table per benchmark family (the name without its "key:value" arguments), one
 // row per argument set, one column per counter.
 //
-//   lumetra_bench [benchmark flags] [--lumetra_table=FILE]
+//   lumetra_bench [benchmark flags] [--lumetra_table=FILE] [--recording FILE]
 //
-// --lumetra_table also writes the summary to FILE. --benchmark_out=FILE
+// --lumetra_table also writes the summary to FILE. --recording FILE runs a recorded session
+// (LUMETRA_RECORD) as the only scene, "recording" (bench_recording.cpp). --benchmark_out=FILE
 // --benchmark_out_format=json writes every figure as JSON, as usual.
 #include <benchmark/benchmark.h>
 
@@ -195,6 +196,19 @@ void registerScenes() {
         ->Args({20, 1})
         ->UseManualTime()
         ->Unit(ms);
+    // What recording every call costs, off and on (the lighting run through its export).
+    RegisterBenchmark("walk", walkRecorded)
+        ->ArgNames({"window", "levels", "record"})
+        ->Args({20, 4, 0})
+        ->Args({20, 4, 1})
+        ->UseManualTime()
+        ->Unit(ms);
+    RegisterBenchmark("players4", players4Recorded)
+        ->ArgNames({"window", "moving", "record"})
+        ->Args({20, 1, 0})
+        ->Args({20, 1, 1})
+        ->UseManualTime()
+        ->Unit(ms);
     RegisterBenchmark("record/chunk", recordChunk)
         ->ArgName("levels")
         ->Arg(1)
@@ -216,17 +230,31 @@ void registerScenes() {
 
 int main(int argc, char** argv) {
     std::string tablePath;
+    std::string recording;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         static const char flag[] = "--lumetra_table=";
+        static const char recordingFlag[] = "--recording=";
         if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0) {
             tablePath = argv[i] + sizeof flag - 1;
+        } else if (std::strncmp(argv[i], recordingFlag, sizeof recordingFlag - 1) == 0) {
+            recording = argv[i] + sizeof recordingFlag - 1;
+        } else if (std::strcmp(argv[i], "--recording") == 0 && i + 1 < argc) {
+            recording = argv[++i];
         } else {
             argv[kept++] = argv[i];
         }
     }
     argc = kept;
-    lumetra::bench::registerScenes();
+    if (recording.empty()) {
+        lumetra::bench::registerScenes();
+    } else {
+        benchmark::RegisterBenchmark(
+            "recording",
+            [recording](benchmark::State& bs) { lumetra::bench::replayedRecording(bs, recording); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     lumetra::bench::SummaryReporter reporter(tablePath);

@@ -8,6 +8,12 @@
 //             column rebuilt
 //   players4  four players whose windows overlap, lit in one run of the lighting thread
 //
+// walk and players4 also run with record:0 and record:1 (RecordingRun): the lighting thread's
+// run goes through the DoLightingUpdateNew export, timed whole, and with record:1 every call is
+// recorded into a temporary file (LUMETRA_RECORD's recorder): the difference is what recording
+// costs. main_us is the main thread's frame (through the exports), record_KB the file's growth,
+// both per pass.
+//
 // Each iteration is one run of the lighting thread (the replay, then the pass, of every state
 // that is due), timed; the main thread's frame that follows (playerSet, stateEndFrame, the
 // hand-over) is not. Counters: ms_per_pass (replay + pass), replay_ms, ns_per_square (per
@@ -15,10 +21,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "benchmarks.h"
+#include "native/recorder.h"
 #include "scene.h"
 #include "state/player_state.h"
+#include "stopwatch.h"
 
 namespace lumetra::bench {
 namespace {
@@ -52,6 +64,40 @@ void reportMemory(benchmark::State& bs, const Scene& scene) {
     bs.counters["world_MB"] = double(m.world) / 1e6;
     bs.counters["KB_per_window_square"] = double(m.total()) / double(scene.windowSquares()) / 1e3;
 }
+
+/// record:R of walk and players4: the lighting thread's run through the export, recorded into a
+/// temporary file when R is 1.
+class RecordingRun {
+public:
+    RecordingRun(benchmark::State& bs, Scene& scene, int64_t record) : bs_(bs), scene_(scene) {
+        scene.throughExport = true;
+        if (record == 0) return;
+        path_ = (std::filesystem::temp_directory_path() / "lumetra-bench.lrec").string();
+        std::string error;
+        if (!recorder::start(path_, 0, error))
+            bs.SkipWithError(("cannot record: " + error).c_str());
+    }
+    ~RecordingRun() { scene_.throughExport = false; }
+
+    /// Adds a main-thread frame's time [s].
+    void main(double seconds) { main_ += seconds; }
+
+    void report(int64_t passes) {
+        if (!path_.empty()) {
+            recorder::stop();
+            bs_.counters["record_KB"] =
+                passes ? double(std::filesystem::file_size(path_)) / double(passes) / 1e3 : 0.0;
+            std::remove(path_.c_str());
+        }
+        bs_.counters["main_us"] = passes ? main_ / double(passes) * 1e6 : 0.0;
+    }
+
+private:
+    benchmark::State& bs_;
+    Scene& scene_;
+    std::string path_;
+    double main_ = 0.0;
+};
 
 }  // namespace
 
@@ -92,11 +138,15 @@ void relight(benchmark::State& bs) {
     reportPasses(bs, scene, totals);
 }
 
-/// walk/window:W/levels:L. One iteration is ten passes, one chunk of walking, so every
-/// iteration crosses one chunk border.
-void walk(benchmark::State& bs) {
+namespace {
+
+/// walk/window:W/levels:L[/record:R]. One iteration is ten passes, one chunk of walking, so
+/// every iteration crosses one chunk border.
+void walkScene(benchmark::State& bs, bool recordingRun) {
     const int32_t window = int32_t(bs.range(0)), levels = int32_t(bs.range(1));
     Scene& scene = Scene::use({window, levels, 1, Town::Style::Town, 1}, {50, 30});
+    std::unique_ptr<RecordingRun> run;
+    if (recordingRun) run = std::make_unique<RecordingRun>(bs, scene, bs.range(2));
     Viewer& v = scene.viewer[0];
     // Along the street that runs on the north side of the middle lot row.
     v.y = float(floorDiv(int32_t(v.y), Town::LOT) * Town::LOT + 1) + 0.5f;
@@ -112,6 +162,7 @@ void walk(benchmark::State& bs) {
             totals.add(t);
             if (crossed) border.add(t);
 
+            const double main0 = cpuSeconds();
             const int32_t before = floorDiv(int32_t(v.x), 10);
             v.x += scene.walkDirection;
             const int32_t after = floorDiv(int32_t(v.x), 10);
@@ -139,10 +190,12 @@ void walk(benchmark::State& bs) {
                 v.lookX = scene.walkDirection;
             }
             scene.close(0);
+            if (run) run->main(cpuInterval(main0));
         }
         bs.SetIterationTime(iteration);
     }
     reportPasses(bs, scene, totals);
+    if (run) run->report(totals.runs);
     bs.counters["pass_ms"] = totals.runs ? totals.pass / double(totals.runs) * 1e3 : 0.0;
     if (border.runs > 0) {
         bs.counters["border_ms"] = (border.replay + border.pass) / double(border.runs) * 1e3;
@@ -150,11 +203,13 @@ void walk(benchmark::State& bs) {
     }
 }
 
-/// players4/window:W/moving:M (4 levels in use)
-void players4(benchmark::State& bs) {
+/// players4/window:W/moving:M[/record:R] (4 levels in use)
+void players4Scene(benchmark::State& bs, bool recordingRun) {
     const int32_t window = int32_t(bs.range(0));
     const bool moving = bs.range(1) != 0;
     Scene& scene = Scene::use({window, 4, 4}, {50, 30});
+    std::unique_ptr<RecordingRun> run;
+    if (recordingRun) run = std::make_unique<RecordingRun>(bs, scene, bs.range(2));
     Viewer home[4];
     for (int p = 0; p < 4; ++p) home[p] = scene.viewer[p];
     PassTotals totals;
@@ -164,10 +219,31 @@ void players4(benchmark::State& bs) {
         totals.add(t);
         for (int p = 0; moving && p < 4; ++p)
             scene.viewer[p].y = home[p].y + float(totals.runs & 1);
+        const double main0 = cpuSeconds();
         scene.frameAll();
+        if (run) run->main(cpuInterval(main0));
     }
     for (int p = 0; p < 4; ++p) scene.viewer[p] = home[p];
     reportPasses(bs, scene, totals);
+    if (run) run->report(totals.runs);
+}
+
+}  // namespace
+
+void walk(benchmark::State& bs) {
+    walkScene(bs, false);
+}
+
+void walkRecorded(benchmark::State& bs) {
+    walkScene(bs, true);
+}
+
+void players4(benchmark::State& bs) {
+    players4Scene(bs, false);
+}
+
+void players4Recorded(benchmark::State& bs) {
+    players4Scene(bs, true);
 }
 
 }  // namespace lumetra::bench

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace lumetra::bench {
 
 /// steady/window:W/levels:L/moving:M: one player, no relight (bench_passes.cpp).
@@ -14,6 +16,12 @@ void relight(benchmark::State& bs);
 void walk(benchmark::State& bs);
 /// players4/window:W/moving:M: four players with overlapping windows.
 void players4(benchmark::State& bs);
+/// walk/window:W/levels:L/record:R and players4/window:W/moving:M/record:R: the lighting run
+/// through the export, recorded when R is 1.
+void walkRecorded(benchmark::State& bs);
+void players4Recorded(benchmark::State& bs);
+/// recording: a recording (--recording FILE) replayed as a scene (bench_recording.cpp).
+void replayedRecording(benchmark::State& bs, const std::string& path);
 /// queries/window:W/pinned:P: getSquareLighting for every square (bench_queries.cpp).
 void queries(benchmark::State& bs);
 /// record/chunk/levels:L: rebuilding one chunk on the main thread (bench_record.cpp).

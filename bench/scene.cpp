@@ -204,9 +204,15 @@ void Scene::describeWindow(int p) {
 }
 
 LightingTimes Scene::light() {
-    // What DoLightingUpdateNew does, with the replay and the pass timed apart.
     time += FRAME_NS;
     LightingTimes t;
+    if (throughExport) {
+        const double t0 = cpuSeconds();
+        api.DoLightingUpdateNew(time);
+        t.pass = cpuInterval(t0);
+        return t;
+    }
+    // What DoLightingUpdateNew does, with the replay and the pass timed apart.
     for (int i = 0; i < 4; ++i) {
         PlayerState* s = slotState(i);
         if (s == nullptr || s->resultsReady.load(std::memory_order_acquire) ||

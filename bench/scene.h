@@ -100,7 +100,8 @@ public:
     void describeChunk(int32_t cx, int32_t cy) { sendChunk(cx, cy, chunkDescriptions(cx, cy)); }
     /// Describes the whole window of p inside the open update.
     void describeWindow(int p);
-    /// One run of the lighting thread at the next time stamp (a frame later), timed.
+    /// One run of the lighting thread at the next time stamp (a frame later), timed. With
+    /// `throughExport` the run is DoLightingUpdateNew through its export, timed whole (as pass).
     LightingTimes light();
 
     PlayerState* state(int p) const;
@@ -120,6 +121,7 @@ public:
     int64_t time = 1'000'000'000;  ///< last lighting time stamp [ns]
     float walkDirection = 1.0f;    ///< a walking player's step along x [squares per pass]
     int32_t walked = 0;            ///< steps since the walk last turned
+    bool throughExport = false;    ///< light() calls the export (recorded when a recording runs)
 
 private:
     Scene(const WorldSetup& world, const LightSetup& lights);

@@ -3,6 +3,7 @@
 # walk, players4, queries, record, fov), then a markdown summary.
 #
 #   scripts/bench.sh [--baseline REV] [benchmark flags, e.g. --benchmark_filter=steady]
+#   scripts/bench.sh --recording FILE   a recorded session (LUMETRA_RECORD) as the only scene
 #
 # --baseline REV also builds revision REV's release benchmark (from `git archive`, in
 # build/baseline/<rev>) and runs it with the same flags right before this tree's, then prints
@@ -18,6 +19,7 @@
 # build/release/bench-console.txt (the full console report).
 # LUMETRA_BENCH_MIN_TIME (seconds, default 0.1) is the time each benchmark runs at least.
 set -euo pipefail
+caller=$(pwd)
 cd "$(dirname "$0")/.."
 
 required=(cmake g++ make pkg-config python3 libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -66,6 +68,10 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --baseline) baseline="$2"; shift 2 ;;
     --baseline=*) baseline="${1#--baseline=}"; shift ;;
+    --recording)
+      [ $# -ge 2 ] || { echo "bench.sh: --recording needs a file" >&2; exit 2; }
+      case "$2" in /*) args+=("--recording=$2") ;; *) args+=("--recording=$caller/$2") ;; esac
+      shift 2 ;;
     *) args+=("$1"); shift ;;
   esac
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of tests/fuzz/corpus/ (the other seeds there were found by the
 fuzzer and minimised). Each seed is a short game session in the harness's input format (see
-fuzz_native.cpp): an operation byte followed by its arguments.
+fuzz_native.cpp): an operation byte followed by its arguments. seed-recorded-demo is the
+committed recording of the demo (tests/replay/demo.lrec, docs/recording.md) converted call by
+call, thinned to fit the fuzzer's 4 KB inputs.
 
     python3 tests/fuzz/make_seeds.py tests/fuzz/corpus
 """
@@ -173,6 +175,175 @@ def int_boundary():
     return s
 
 
+# --- A recording converted ---------------------------------------------------------------------
+
+# The methods of a recording by id, with their argument letters (docs/recording.md), and the
+# harness's operation for each.
+METHODS = [
+    ("DoLightingUpdateNew", "j", "v", 0), ("WaitingForMain", "", "z", 1),
+    ("addLight", "iiiiifffiz", "v", 33), ("addRoomLight", "iiiiiiiiz", "v", 38),
+    ("addTempLight", "iiiiifffi", "v", 34), ("chunkBeginUpdate", "ii", "v", 14),
+    ("chunkEndUpdate", "", "v", 15), ("chunkLightingDone", "ii", "z", 16), ("configure", "f", "v", 6),
+    ("destroy", "", "v", 7), ("getCanSee", "iiii", "z", 26), ("getCouldSee", "iiii", "z", 27),
+    ("getDarkMulti", "iiii", "f", 28), ("getLightInfo", "iiiii", "f", 30), ("getSeen", "iiii", "z", 25),
+    ("getSquareLighting", "iiiia", "z", 32), ("getTargetDarkMulti", "iiii", "f", 29),
+    ("getVertLight", "iiiii", "i", 31), ("playerSet", "fffffzzzzfff", "v", 13),
+    ("removeLight", "i", "v", 35), ("removeRoomLight", "i", "v", 39), ("removeTorch", "i", "v", 42),
+    ("scrollDown", "i", "v", 11), ("scrollLeft", "i", "v", 8), ("scrollRight", "i", "v", 9),
+    ("scrollUp", "i", "v", 10), ("setLightActive", "iz", "v", 36), ("setLightColor", "ifff", "v", 37),
+    ("setRoomLightActive", "iz", "v", 40), ("squareAddCurtain", "iz", "v", 19),
+    ("squareAddDoor", "zzz", "v", 20), ("squareAddThumpable", "zzzz", "v", 21),
+    ("squareAddWindow", "zzz", "v", 22), ("squareBeginUpdate", "iii", "v", 17),
+    ("squareEndUpdate", "", "v", 23), ("squareSet", "zzzzziii", "v", 18),
+    ("squareSetNull", "iii", "v", 24), ("stateBeginUpdate", "iiiii", "v", 2),
+    ("stateEndFrame", "fffffffzf", "v", 3), ("stateEndUpdate", "", "v", 4),
+    ("stateUpdateCounter", "i", "i", 5), ("teleport", "iii", "v", 12),
+    ("updateTorch", "ifffffffzfi", "v", 41),
+]
+# Methods whose first int is a player index (the harness reads it as one byte).
+PLAYER_FIRST = {"stateBeginUpdate", "stateUpdateCounter", "scrollLeft", "scrollRight", "scrollUp",
+                "scrollDown", "teleport", "getSeen", "getCanSee", "getCouldSee", "getDarkMulti",
+                "getTargetDarkMulti", "getLightInfo", "getVertLight", "getSquareLighting"}
+BAD_PLAYERS = [-1, 4, -2**31, 2**31 - 1, 5, -4, 255, 256]
+
+
+def read_recording(path):
+    """The calls of a recording in the order they were made: (name, args, time, finished)."""
+    data = open(path, "rb").read()
+    if data[:4] != b"LREC" or data[4] | data[5] << 8 != 1:
+        raise ValueError(path + " is not a recording of format 1")
+    pos = 6
+
+    def varint():
+        nonlocal pos
+        v, shift = 0, 0
+        while True:
+            b = data[pos]
+            pos += 1
+            v |= (b & 0x7F) << shift
+            shift += 7
+            if not b & 0x80:
+                return v
+
+    text = varint()  # the header's text
+    pos += text
+    streams = {}
+    while pos < len(data):
+        tag = data[pos]
+        pos += 1
+        if tag != ord("B"):
+            break  # the end block
+        thread, length = varint(), varint()
+        streams[thread] = streams.get(thread, b"") + data[pos:pos + length]
+        pos += length
+    calls = []
+    for thread, stream in streams.items():
+        data, pos, seq, last_long = stream, 0, 0, 0
+        while pos < len(data):
+            first = data[pos]
+            pos += 1
+            name, sig, result, _ = METHODS[first & 0x3F]
+            seq += varint() if first & 0x40 else 1
+            args, time = [], 0
+            for a in sig:
+                if a in "ia":
+                    v = varint()
+                    args.append((v >> 1) ^ -(v & 1))
+                elif a == "f":
+                    args.append(struct.unpack("<f", data[pos:pos + 4])[0])
+                    pos += 4
+                elif a == "z":
+                    args.append(data[pos])
+                    pos += 1
+                else:
+                    v = varint()
+                    last_long += (v >> 1) ^ -(v & 1)
+                    time = last_long
+            pos += {"z": 1, "f": 4, "v": 0}.get(result, 0)
+            if result == "i":
+                varint()
+            finished = 0
+            if name == "DoLightingUpdateNew":
+                varint()
+                finished = data[pos]
+                pos += 1
+                varint()
+            if name == "getSquareLighting" and not first & 0x80 and data[pos - 1]:
+                pos += 4
+            if name == "stateEndUpdate":
+                pos += 1
+            if first & 0x80:
+                pos += 1
+                message = varint()
+                pos += message
+            calls.append((seq, name, args, time, finished))
+    calls.sort()
+    return [c[1:] for c in calls]
+
+
+def converted(calls, squares_per_chunk=2, queries_per_update=3, limit=4000):
+    """The calls as harness operations: lighting updates that lit a player (the others change
+    nothing), the first squares of each described chunk, the first queries after each update;
+    windows of more than 4 x 4 chunks as 4 x 4 (the largest the harness's small sizes give)."""
+    out = b""
+    squares = queries = 0
+    skipping = False
+    for name, args, time, finished in calls:
+        _, sig, _, op = next(m for m in METHODS if m[0] == name)
+        if name == "DoLightingUpdateNew" and not finished:
+            continue
+        if name == "chunkBeginUpdate":
+            squares = 0
+        if name == "squareBeginUpdate":
+            squares += 1
+            skipping = squares > squares_per_chunk
+        if skipping and name.startswith("square"):
+            if name == "squareEndUpdate":
+                skipping = False
+            continue
+        if name == "stateEndUpdate":
+            queries = 0
+        if name.startswith("get") or name == "chunkLightingDone":
+            queries += 1
+            if queries > queries_per_update:
+                continue
+        step = bytes([op])
+        rest = list(zip(sig, args)) if name != "DoLightingUpdateNew" else []
+        if name in PLAYER_FIRST:
+            p = args[0]
+            step += bytes([p if 0 <= p <= 3 else 0xF0 + (BAD_PLAYERS.index(p) if p in BAD_PLAYERS else 0)])
+            rest = rest[1:]
+        if name == "stateBeginUpdate":
+            w, h = min(max(args[3], 1), 4), min(max(args[4], 1), 4)
+            step += small_or_raw(args[1]) + small_or_raw(args[2]) + bytes([(w - 1) | (h - 1) << 2])
+            rest = []
+        if name == "DoLightingUpdateNew":
+            step += bytes([3]) + struct.pack("<q", time)
+        if name == "destroy":
+            step += bytes([0x7F])
+        if name == "getSquareLighting":
+            length = args[4]
+            step += small_or_raw(args[1]) + small_or_raw(args[2]) + small_or_raw(args[3])
+            step += bytes([4 if length < 0 else 0 if length == 0 else 1 if length < 43 else
+                           2 if length == 43 else 3])
+            rest = []
+        for a, v in rest:
+            if a == "i":
+                step += small_or_raw(v)
+            elif a == "f":
+                step += fraw(v)
+            else:
+                step += bytes([v])
+        if len(out) + len(step) > limit:
+            break
+        out += step
+    return out
+
+
+def small_or_raw(v):
+    return small(v) if -128 <= v <= 127 else raw(v)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     os.makedirs(out, exist_ok=True)
@@ -181,6 +352,9 @@ def main():
                        ("churn", churn()), ("int-boundary", int_boundary())]:
         with open(os.path.join(out, "seed-" + name), "wb") as f:
             f.write(data)
+    recording = os.path.join(os.path.dirname(__file__), "..", "replay", "demo.lrec")
+    with open(os.path.join(out, "seed-recorded-demo"), "wb") as f:
+        f.write(converted(read_recording(recording)))
 
 
 if __name__ == "__main__":

@@ -42,7 +42,9 @@ recording::Thrown kindOf(const std::string& thrown) {
 std::string players(uint8_t set) {
     std::string text = "{";
     for (int i = 0; i < 4; ++i) {
-        if ((set >> i) & 1) text += (text.size() > 1 ? "," : "") + std::to_string(i);
+        if (((set >> i) & 1) == 0) continue;
+        if (text.size() > 1) text += ',';
+        text += char('0' + i);
     }
     return text + "}";
 }

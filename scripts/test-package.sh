@@ -7,7 +7,8 @@
 #     the version resource of the DLLs; the jar holds the four natives of the archive;
 #  3. on the 64-bit JVM, a small program against the jar alone (no java.library.path, an empty
 #     cache folder) lights a chunk and reads a square: the jar extracts its library; a second
-#     start reuses the extracted file; the demo runs with java -jar;
+#     start reuses the extracted file; the demo runs with java -jar; the jar run as a program
+#     (lumetra-replay) replays the committed recording of the demo with its stored hash;
 #  4. a game's own LightingJNI that calls System.loadLibrary works with the plain natives/ file;
 #  5. the golden scenario runs against the archive's lumetra64.dll and lumetra32.dll under wine
 #     and liblumetra32.so under qemu-i386, as the builds run it, with the committed results.
@@ -103,6 +104,13 @@ if java_run "$work/demo.log" -jar "lumetra-demo-${version}.jar" --frames 4 --pla
   pass "java -jar lumetra-demo-${version}.jar"
 else
   fail "the demo: $(tail -5 "$work/demo.log")"
+fi
+replay_hash=$(sed -n 's/^total \([0-9a-f]*\)$/\1/p' "$root/tests/replay/demo.expected")
+if java_run "$work/replay.log" -jar "${name}.jar" "$root/tests/replay/demo.lrec" --quiet \
+     --expect "$replay_hash"; then
+  pass "java -jar ${name}.jar replays the committed recording of the demo ($replay_hash)"
+else
+  fail "lumetra-replay from the jar: $(tail -5 "$work/replay.log")"
 fi
 
 # 4. A game's own class with System.loadLibrary and the plain file.

@@ -4,7 +4,8 @@
 #   asan  the whole unit suite built with AddressSanitizer + UndefinedBehaviorSanitizer (every
 #         report fatal) and LeakSanitizer at exit (CMake preset asan, test program only)
 #   tsan  the threaded tests built with ThreadSanitizer: the light registry under two threads,
-#         the update cycle with a real lighting thread and the two-thread stress test, which
+#         the update cycle with a real lighting thread, a two-thread session recorded and
+#         replayed (the recorder's rings and hand-over reads), and the two-thread stress test, which
 #         runs for LUMETRA_STRESS_SECONDS (default 20) here (CMake preset tsan, test program only)
 #   fuzz  the libFuzzer harness of the 43 exports (tests/fuzz, clang, ASan + UBSan) for
 #         LUMETRA_FUZZ_SECONDS (default 60), starting from the seeds in tests/fuzz/corpus
@@ -55,6 +56,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
 
 # The tests that run two threads; the stress test among them.
 threaded='LightThreadsTest.*:UpdateCycleTest.AMainAndALightingThreadRunTheCycleTogether:StressTest.*'
+threaded+=':RecorderTest.AReplayOfATwoThreadSessionGivesTheLiveAnswers'
 
 # Each step's failure ends its stage ("set -e" does not apply inside a function called as an
 # "if" condition).

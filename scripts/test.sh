@@ -67,21 +67,24 @@ if [[ " ${passed[*]} " == *" mingw32 "* ]] && ! wine --version >/dev/null 2>&1; 
   fi
 fi
 
-# The golden results of every build that passed (a skipped run leaves none) must be the same.
-results=()
-for preset in "${passed[@]}"; do
-  [ "$preset" = default ] && continue
-  [ -f "build/${preset}/golden/result.txt" ] && results+=("build/${preset}/golden/result.txt")
-done
-if [[ " ${passed[*]} " == *" default "* ]] && [ ${#results[@]} -ne 0 ]; then
-  echo "=== golden results"
-  for f in build/default/golden/result.txt "${results[@]}"; do
-    echo "  $(grep '^total ' "$f") ${f%/golden/result.txt}"
+# The golden results of every build that passed (a skipped run leaves none) must be the same,
+# and so must their replays of the committed recording of the demo (golden/replay.txt).
+for kind in result replay; do
+  results=()
+  for preset in "${passed[@]}"; do
+    [ "$preset" = default ] && continue
+    [ -f "build/${preset}/golden/${kind}.txt" ] && results+=("build/${preset}/golden/${kind}.txt")
   done
-  peers=$(IFS=";"; echo "${results[*]}")
-  cmake -DRESULT=build/default/golden/result.txt "-DPEERS=${peers}" \
-        -P tests/golden/compare.cmake || failed+=(golden)
-fi
+  if [[ " ${passed[*]} " == *" default "* ]] && [ ${#results[@]} -ne 0 ]; then
+    echo "=== golden ${kind}s"
+    for f in "build/default/golden/${kind}.txt" "${results[@]}"; do
+      echo "  $(grep '^total ' "$f") ${f%/golden/${kind}.txt}"
+    done
+    peers=$(IFS=";"; echo "${results[*]}")
+    cmake "-DRESULT=build/default/golden/${kind}.txt" "-DPEERS=${peers}" \
+          -P tests/golden/compare.cmake || failed+=("golden-${kind}")
+  fi
+done
 
 # The release, packed from the four builds above (nothing is rebuilt), and its test.
 if [ ${#passed[@]} -eq 4 ]; then

@@ -208,7 +208,7 @@ ThreadLog* threadLog() {
     if (log == nullptr) {
         try {
             r.logs.reserve(r.logs.size() + 1);
-            log = new ThreadLog();
+            log = new ThreadLog;  // the ring is written before it is read: not zeroed
         } catch (...) {
             endLocked(r, Status::OutOfMemory, recording::EndReason::Stopped, nullptr);
             return nullptr;

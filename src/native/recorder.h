@@ -164,9 +164,12 @@ inline bool recording() {
     return enabled.load(std::memory_order_relaxed) && !detail::inCall;
 }
 
-/// Records one call of `method` around a second run of the export `exported`.
+/// Records one call of `method` around a second run of the export `exported`. Never inlined: the
+/// record's buffers would otherwise give every export a large frame and a stack-protector check
+/// on its ordinary path.
 template <recording::Method M, class F, class... A>
-auto call(F exported, JNIEnv* env, A... args) -> decltype(exported(env, nullptr, args...)) {
+[[gnu::noinline, gnu::cold]] auto call(F exported, JNIEnv* env, A... args)
+    -> decltype(exported(env, nullptr, args...)) {
     using R = decltype(exported(env, nullptr, args...));
     static_assert(detail::spells<A...>(recording::info(M).arguments),
                   "the export's parameters differ from its signature in recording_format.h");
@@ -191,6 +194,6 @@ auto call(F exported, JNIEnv* env, A... args) -> decltype(exported(env, nullptr,
 /// The first line of every export: records the call when a recording runs. `method` is the
 /// Java method's name; the arguments are the export's parameters after the class.
 #define LUMETRA_RECORD(method, env, ...)                                    \
-    if (::lumetra::recorder::recording())                                   \
+    if (::lumetra::recorder::recording()) [[unlikely]]                      \
     return ::lumetra::recorder::call<::lumetra::recording::Method::method>( \
         &Java_varrow_iso_LightingJNI_##method, env __VA_OPT__(, ) __VA_ARGS__)

@@ -72,6 +72,20 @@ public final class Replay {
             System.out.println(USAGE);
             return;
         }
+        // The library records whenever LUMETRA_RECORD is set: into the recording being replayed,
+        // it would replace it.
+        String recordingInto = System.getenv("LUMETRA_RECORD");
+        if (recordingInto != null && !recordingInto.isEmpty()) {
+            File into = new File(recordingInto);
+            if (into.exists() && into.getCanonicalFile().equals(o.recording.getCanonicalFile())) {
+                System.err.println("lumetra-replay: LUMETRA_RECORD names the recording to replay, which the library"
+                        + " would replace: unset it");
+                System.exit(2);
+                return;
+            }
+            System.err.println("lumetra-replay: note: LUMETRA_RECORD is set, so the library records this replay into "
+                    + recordingInto);
+        }
         Recording recording;
         try {
             recording = Recording.read(o.recording.toPath());

@@ -39,7 +39,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <vector>
 
 #include "state/context.h"
 #include "state/player_state.h"
@@ -55,10 +54,6 @@ namespace lumetra::recorder {
 
 std::atomic<bool> enabled{false};
 
-namespace detail {
-thread_local bool inCall = false;
-}
-
 // --- The rings and the file ------------------------------------------------------------------
 
 /// A thread's records on their way to the file: the thread appends at head, the writer (any
@@ -69,6 +64,8 @@ struct ThreadLog {
     uint8_t ring[RING_BYTES];
     std::atomic<uint64_t> head{0};
     std::atomic<uint64_t> tail{0};
+
+    std::thread::id owner;  ///< set before the log is published, never changed
 
     // The owner's, set when it joins a recording (under the writer's lock).
     uint32_t generation = 0;  ///< the recording this log belongs to
@@ -81,6 +78,10 @@ struct ThreadLog {
     uint64_t runSeq = 0, runEnd = 0;
     int64_t runTime = 0;
     uint32_t runCount = 0;
+    // The call being recorded.
+    bool inCall = false;
+    const char* thrownClass = nullptr;
+    const char* thrownMessage = nullptr;
 };
 
 namespace {
@@ -90,6 +91,7 @@ using recording::Method;
 constexpr size_t MAX_RECORD = 512;
 constexpr uint32_t MAX_RUN = 1u << 20;
 constexpr size_t END_BLOCK_BYTES = 2;
+constexpr int MAX_THREADS = 64;
 
 struct Recorder {
     std::mutex lock;  ///< the file, the list of logs, the status
@@ -98,8 +100,10 @@ struct Recorder {
     uint64_t written = 0;
     uint64_t maxBytes = 0;
     uint32_t threads = 0;
-    std::vector<ThreadLog*> logs;  ///< every thread that ever recorded (never freed)
     Status status = Status::Off;
+    /// Every thread that ever recorded (never freed): written under the lock, read by any thread.
+    std::atomic<ThreadLog*> logs[MAX_THREADS] = {};
+    std::atomic<int> logCount{0};
 
     std::atomic<uint32_t> generation{0};
     std::atomic<uint64_t> sequence{1};
@@ -113,9 +117,17 @@ Recorder& rec() {
     return *r;
 }
 
-thread_local ThreadLog* t_log = nullptr;
-thread_local const char* t_thrownClass = nullptr;
-thread_local const char* t_thrownMessage = nullptr;
+/// This thread's log, or null when it never recorded.
+ThreadLog* findLog() {
+    Recorder& r = rec();
+    const std::thread::id me = std::this_thread::get_id();
+    const int n = r.logCount.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i) {
+        ThreadLog* log = r.logs[i].load(std::memory_order_acquire);
+        if (log->owner == me) return log;
+    }
+    return nullptr;
+}
 
 const char* statusText(Status s) {
     switch (s) {
@@ -190,7 +202,8 @@ void drainLocked(Recorder& r, ThreadLog& log) {
 }
 
 void flushLocked(Recorder& r) {
-    for (ThreadLog* log : r.logs) drainLocked(r, *log);
+    const int n = r.logCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i) drainLocked(r, *r.logs[i].load(std::memory_order_relaxed));
     if (r.file != nullptr && std::fflush(r.file) != 0) {
         endLocked(r, Status::WriteError, recording::EndReason::Stopped, std::strerror(errno));
     }
@@ -199,22 +212,27 @@ void flushLocked(Recorder& r) {
 /// This thread's log in the running recording; null when none runs (the call goes unrecorded).
 ThreadLog* threadLog() {
     Recorder& r = rec();
-    ThreadLog* log = t_log;
+    ThreadLog* log = findLog();
     if (log != nullptr && log->generation == r.generation.load(std::memory_order_acquire)) {
         return log;
     }
     std::lock_guard<std::mutex> guard(r.lock);
     if (r.status != Status::Running) return nullptr;
     if (log == nullptr) {
-        try {
-            r.logs.reserve(r.logs.size() + 1);
-            log = new ThreadLog;  // the ring is written before it is read: not zeroed
-        } catch (...) {
+        const int n = r.logCount.load(std::memory_order_relaxed);
+        if (n == MAX_THREADS) {
+            endLocked(r, Status::OutOfMemory, recording::EndReason::Stopped,
+                      "more than 64 threads called the library");
+            return nullptr;
+        }
+        log = new (std::nothrow) ThreadLog;  // the ring is written before it is read: not zeroed
+        if (log == nullptr) {
             endLocked(r, Status::OutOfMemory, recording::EndReason::Stopped, nullptr);
             return nullptr;
         }
-        r.logs.push_back(log);
-        t_log = log;
+        log->owner = std::this_thread::get_id();
+        r.logs[n].store(log, std::memory_order_release);
+        r.logCount.store(n + 1, std::memory_order_release);
     }
     log->number = r.threads++;
     log->lastSeq = 0;
@@ -336,7 +354,8 @@ bool start(const std::string& path, uint64_t maxBytes, std::string& error) {
     r.maxBytes = maxBytes;
     r.threads = 0;
     r.status = Status::Running;
-    for (ThreadLog* log : r.logs) {
+    for (int i = 0; i < r.logCount.load(std::memory_order_relaxed); ++i) {
+        ThreadLog* log = r.logs[i].load(std::memory_order_relaxed);
         log->head.store(0, std::memory_order_relaxed);
         log->tail.store(0, std::memory_order_relaxed);
     }
@@ -374,10 +393,21 @@ uint64_t bytesWritten() {
 }
 
 void noteThrow(const char* className, const char* message) {
-    if (!enabled.load(std::memory_order_relaxed) || !detail::inCall) return;
-    t_thrownClass = className;
-    t_thrownMessage = message;
+    if (!enabled.load(std::memory_order_relaxed)) return;
+    ThreadLog* log = findLog();
+    if (log == nullptr || !log->inCall) return;
+    log->thrownClass = className;
+    log->thrownMessage = message;
 }
+
+namespace detail {
+
+bool insideCall() {
+    const ThreadLog* log = findLog();
+    return log != nullptr && log->inCall;
+}
+
+}  // namespace detail
 
 // --- Hand-overs --------------------------------------------------------------------------------
 
@@ -416,15 +446,16 @@ void readFlags(detail::Call::Snapshot& s) {
 namespace detail {
 
 Call::Call(Method method, JNIEnv* env) : method_(method), env_(env) {
-    inCall = true;
-    t_thrownClass = nullptr;
-    t_thrownMessage = nullptr;
     log_ = threadLog();
+    if (log_ == nullptr) return;  // the recording ended: so does recording() for this thread
+    log_->inCall = true;
+    log_->thrownClass = nullptr;
+    log_->thrownMessage = nullptr;
 }
 
 Call::~Call() {
     closeChange();
-    inCall = false;
+    if (log_ != nullptr) log_->inCall = false;
 }
 
 void Call::argument(jint v) {
@@ -555,7 +586,9 @@ void Call::end() {
     ThreadLog& log = *log_;
     if (changing_) afterChange();
     closeChange();
-    const bool threw = t_thrownClass != nullptr;
+    const char* const thrownClass = log.thrownClass;
+    const char* const thrownMessage = log.thrownMessage;
+    const bool threw = thrownClass != nullptr;
 
     if (method_ == Method::DoLightingUpdateNew) {
         readFlags(after_);
@@ -600,17 +633,17 @@ void Call::end() {
     if (method_ == Method::stateEndUpdate) *p++ = static_cast<uint8_t>(handOver_);
     if (threw) {
         recording::Thrown kind = recording::Thrown::Other;
-        if (std::strcmp(t_thrownClass, "java/lang/IllegalArgumentException") == 0) {
+        if (std::strcmp(thrownClass, "java/lang/IllegalArgumentException") == 0) {
             kind = recording::Thrown::IllegalArgument;
-        } else if (std::strcmp(t_thrownClass, "java/lang/IllegalStateException") == 0) {
+        } else if (std::strcmp(thrownClass, "java/lang/IllegalStateException") == 0) {
             kind = recording::Thrown::IllegalState;
-        } else if (std::strcmp(t_thrownClass, "java/lang/OutOfMemoryError") == 0) {
+        } else if (std::strcmp(thrownClass, "java/lang/OutOfMemoryError") == 0) {
             kind = recording::Thrown::OutOfMemory;
         }
         *p++ = static_cast<uint8_t>(kind);
-        const size_t length = std::min(std::strlen(t_thrownMessage), recording::MAX_MESSAGE);
+        const size_t length = std::min(std::strlen(thrownMessage), recording::MAX_MESSAGE);
         p = recording::putVarint(p, length);
-        std::memcpy(p, t_thrownMessage, length);
+        std::memcpy(p, thrownMessage, length);
         p += length;
     }
     append(log, record, size_t(p - record));

@@ -7,7 +7,9 @@
 // recording that line is one relaxed load and a branch. With one, it calls recorder::call,
 // which records around a second, ordinary run of the same export.
 //
-// Threads. Each thread appends its records to a ring of its own without locking; whichever
+// Threads. Each thread appends its records to a ring of its own without locking (a thread finds
+// its ring by its id: no thread-local storage, which would make the library need the dynamic
+// loader's own library on Linux); whichever
 // thread fills its ring, destroy and the exit write every ring to the file under the writer's
 // lock. The lighting thread only takes that lock when its ring is full, which takes thousands
 // of lighting updates without a single main-thread call. Records carry a process-wide sequence
@@ -65,9 +67,9 @@ void noteThrow(const char* className, const char* message);
 
 namespace detail {
 
-/// Set while this thread runs a recorded call, so that its second run of the export is not
-/// recorded again.
-extern thread_local bool inCall;
+/// True while this thread runs a recorded call: its second run of the export is not recorded
+/// again. Asked only while a recording runs.
+bool insideCall();
 
 /// One call being recorded: arguments first, then begin() right before the export runs, its
 /// result, and end(), which writes the record.
@@ -161,7 +163,7 @@ constexpr bool spells(const char* signature) {
 /// True when this call is to be recorded: a recording runs and this is not the recorder's own
 /// run of the export.
 inline bool recording() {
-    return enabled.load(std::memory_order_relaxed) && !detail::inCall;
+    return enabled.load(std::memory_order_relaxed) && !detail::insideCall();
 }
 
 /// Records one call of `method` around a second run of the export `exported`. Never inlined: the

@@ -199,4 +199,8 @@ set_tests_properties(jvm_replay_recording PROPERTIES
                      LABELS "jvm;replay"
                      TIMEOUT 300)
 lumetra_jvm_test(jvm_replay varrow.iso.replay.ReplayTest "-Dlumetra.source.dir=${PROJECT_SOURCE_DIR}")
-set_tests_properties(jvm_replay PROPERTIES LABELS "jvm;replay")
+lumetra_jvm_test(jvm_replay_parts varrow.iso.replay.PlannerTest)
+# LUMETRA_RECORD and LUMETRA_RECORD_MAX_MB as the library reads them when it loads.
+lumetra_jvm_test(jvm_record_environment varrow.iso.replay.RecordingEnvironmentTest)
+set_tests_properties(jvm_replay jvm_replay_parts jvm_record_environment PROPERTIES
+                     LABELS "jvm;replay")

@@ -173,28 +173,112 @@ bool writeAll(Recorder& r, const void* data, size_t n) {
     return false;
 }
 
-/// Writes what `log` holds as one block (the lock is held). When the recording has ended the
-/// records are dropped, so that no thread waits for room.
+/// The length of the record at `p` (at most `n` bytes there), or 0 when it does not end there.
+size_t recordLength(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    bool cut = false;
+    auto byte = [&]() -> uint8_t {
+        if (i >= n) {
+            cut = true;
+            return 0;
+        }
+        return p[i++];
+    };
+    auto varint = [&]() -> uint64_t {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64 && !cut; shift += 7) {
+            const uint8_t b = byte();
+            v |= uint64_t(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) break;
+        }
+        return v;
+    };
+    auto skip = [&](size_t k) {
+        if (n - i < k) cut = true;
+        i = std::min(n, i + k);
+    };
+    const uint8_t first = byte();
+    const int id = first & recording::METHOD_MASK;
+    if (id >= recording::METHOD_COUNT) return 0;
+    const recording::MethodInfo& info = recording::METHODS[id];
+    if ((first & recording::FLAG_SEQUENCE) != 0) varint();
+    for (const char* a = info.arguments; *a != '\0'; ++a) {
+        if (*a == 'f') {
+            skip(4);
+        } else if (*a == 'z') {
+            skip(1);
+        } else {
+            varint();
+        }
+    }
+    uint8_t answered = 0;
+    if (info.result == 'z') answered = byte();
+    if (info.result == 'i') varint();
+    if (info.result == 'f') skip(4);
+    const Method method = Method(id);
+    const bool threw = (first & recording::FLAG_THREW) != 0;
+    if (method == Method::DoLightingUpdateNew) {
+        varint();
+        skip(1);
+        varint();
+    }
+    if (method == Method::getSquareLighting && !threw && answered != 0) skip(4);
+    if (method == Method::stateEndUpdate) skip(1);
+    if (threw) {
+        skip(1);
+        skip(size_t(varint()));
+    }
+    return cut ? 0 : i;
+}
+
+/// Writes `n` bytes of `log` from `tail` as one block (the lock is held).
+bool writeBlock(Recorder& r, ThreadLog& log, uint64_t tail, uint64_t n) {
+    uint8_t header[1 + 10 + 10];
+    uint8_t* p = header;
+    *p++ = recording::BLOCK_RECORDS;
+    p = recording::putVarint(p, log.number);
+    p = recording::putVarint(p, n);
+    const size_t headerBytes = size_t(p - header);
+    const size_t at = size_t(tail % ThreadLog::RING_BYTES);
+    const size_t first = std::min<size_t>(size_t(n), ThreadLog::RING_BYTES - at);
+    if (!writeAll(r, header, headerBytes) || !writeAll(r, log.ring + at, first) ||
+        !writeAll(r, log.ring, size_t(n) - first)) {
+        return false;
+    }
+    r.written += headerBytes + n;
+    return true;
+}
+
+/// Writes what `log` holds as one block (the lock is held). When that would pass the size
+/// limit, the records that still fit go out, then the end block. When the recording has ended
+/// the records are dropped, so that no thread waits for room.
 void drainLocked(Recorder& r, ThreadLog& log) {
     const uint64_t head = log.head.load(std::memory_order_acquire);
     const uint64_t tail = log.tail.load(std::memory_order_relaxed);
     if (head == tail) return;
     if (r.file != nullptr) {
         const uint64_t n = head - tail;
-        uint8_t header[1 + 10 + 10];
-        uint8_t* p = header;
-        *p++ = recording::BLOCK_RECORDS;
-        p = recording::putVarint(p, log.number);
-        p = recording::putVarint(p, n);
-        const size_t headerBytes = size_t(p - header);
-        if (r.maxBytes != 0 && r.written + headerBytes + n + END_BLOCK_BYTES > r.maxBytes) {
-            endLocked(r, Status::SizeLimit, recording::EndReason::SizeLimit, nullptr);
+        constexpr uint64_t BLOCK_HEADER = 1 + 10 + 10;
+        if (r.maxBytes == 0 || r.written + BLOCK_HEADER + n + END_BLOCK_BYTES <= r.maxBytes) {
+            writeBlock(r, log, tail, n);
         } else {
-            const size_t at = size_t(tail % ThreadLog::RING_BYTES);
-            const size_t first = std::min<size_t>(size_t(n), ThreadLog::RING_BYTES - at);
-            if (writeAll(r, header, headerBytes) && writeAll(r, log.ring + at, first) &&
-                writeAll(r, log.ring, size_t(n) - first)) {
-                r.written += headerBytes + n;
+            // The whole records that fit, one record at a time out of the ring.
+            const uint64_t room = r.maxBytes > r.written + BLOCK_HEADER + END_BLOCK_BYTES
+                                      ? r.maxBytes - r.written - BLOCK_HEADER - END_BLOCK_BYTES
+                                      : 0;
+            uint64_t fits = 0;
+            uint8_t record[MAX_RECORD];
+            while (fits < n) {
+                const size_t k = size_t(std::min<uint64_t>(MAX_RECORD, n - fits));
+                for (size_t i = 0; i < k; ++i) {
+                    record[i] = log.ring[(tail + fits + i) % ThreadLog::RING_BYTES];
+                }
+                const size_t length = recordLength(record, k);
+                if (length == 0 || fits + length > room) break;
+                fits += length;
+            }
+            if (fits == 0 || writeBlock(r, log, tail, fits)) {
+                endLocked(r, Status::SizeLimit, recording::EndReason::SizeLimit, nullptr);
             }
         }
     }

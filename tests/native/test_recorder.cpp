@@ -324,6 +324,120 @@ TEST_F(RecorderTest, AReplayOfATwoThreadSessionGivesTheLiveAnswers) {
     EXPECT_GE(result.lightingUpdates, lightingRecords);
 }
 
+/// One update of `player`: a player at (x, 15.5) and a frame.
+void frameOf(Api& api, int32_t player, float x) {
+    api.stateBeginUpdate(player, 0, 0, 3, 3);
+    api.playerSet(x, 15.5f, 0.0f, 1.0f, 0.0f, false, false, false, false, 0.5f, 4.0f, -0.3f);
+    api.stateEndFrame(0.6f, 0.6f, 0.7f, 0.8f, 0.0f, 1.0f, 0.0f, false, 0.0f);
+    api.stateEndUpdate();
+}
+
+// The engine's update reads the players' flags one after the other: here it read player 0's
+// (results waiting: skipped), then the main thread published player 0 and ran player 1's
+// update, which found no results (the update was lighting player 1). Recorded on one thread in
+// the order a replay can follow, then given the sequence numbers of that two-thread order.
+TEST_F(RecorderTest, AReplayMovesAnUpdateToFollowALightingUpdateThatReadFlagsAroundAHandOver) {
+    startRecording();
+    api.addLight(1, 14, 14, 0, 6, 1.0f, 0.6f, 0.3f, 0, true);
+    for (int32_t p = 0; p < 2; ++p) {
+        api.stateBeginUpdate(p, 0, 0, 3, 3);
+        for (int32_t cx = 0; cx < 3; ++cx) describeOpenChunk(cx, 1);
+        api.stateEndUpdate();
+        frameOf(api, p, 12.5f + float(p));
+    }
+    api.DoLightingUpdateNew(1'000'000'000);  // both Ready
+    frameOf(api, 1, 14.5f);                  // X: publishes player 1, which waits for a pass
+    frameOf(api, 1, 15.5f);                  // Y: finds no results
+    api.DoLightingUpdateNew(1'016'000'000);  // L: lights player 1 only
+    frameOf(api, 0, 13.5f);                  // Z: publishes player 0
+    api.DoLightingUpdateNew(1'032'000'000);
+    for (int32_t p = 0; p < 2; ++p) {
+        frameOf(api, p, 16.5f);  // publishes
+        api.getSquareLighting(p, 14, 15, 0, jni.newIntArray(43));
+        api.getDarkMulti(p, 17, 15, 0);
+    }
+    api.destroy();
+    recorder::stop();
+    Recording r = read();
+    ASSERT_FALSE(r.calls.empty());
+
+    // The two-thread order: L read its flags before Z and ended after Y.
+    std::vector<size_t> updates;  // indices of the stateBeginUpdate of X, Y, Z
+    size_t lighting = 0;
+    int lightings = 0;
+    for (size_t i = 0; i < r.calls.size(); ++i) {
+        if (r.calls[i].method == Method::DoLightingUpdateNew && ++lightings == 2) lighting = i;
+        if (r.calls[i].method == Method::stateBeginUpdate && i > 0 && lightings == 1 &&
+            r.calls[i - 1].method != Method::chunkEndUpdate) {
+            updates.push_back(i);
+        }
+    }
+    ASSERT_GE(updates.size(), 2u);
+    const size_t x = updates[0], y = updates[1], z = lighting + 1;
+    ASSERT_EQ(r.calls[lighting].finished, 2) << "L lit player 1";
+    ASSERT_EQ(r.calls[z].args[0], 0);
+    ASSERT_EQ(r.calls[y + 3].handOver, HandOver::Waited);
+    ASSERT_EQ(r.calls[z + 3].handOver, HandOver::Published);
+    std::vector<size_t> order;  // X, L, Z, Y, then the rest
+    for (size_t i = 0; i < y; ++i) order.push_back(i);
+    order.push_back(lighting);
+    for (size_t i = z; i < z + 4; ++i) order.push_back(i);
+    for (size_t i = y; i < y + 4; ++i) order.push_back(i);
+    for (size_t i = z + 4; i < r.calls.size(); ++i) order.push_back(i);
+    ASSERT_EQ(order.size(), r.calls.size());
+    (void)x;
+    std::vector<RecordedCall> moved;
+    for (size_t i : order) {
+        moved.push_back(r.calls[i]);
+        moved.back().seq = moved.size() * 2;
+    }
+    for (RecordedCall& c : moved) {
+        if (&c - moved.data() == std::ptrdiff_t(y))
+            c.seqEnd = moved[y + 8].seq + 1;  // L
+        else if (c.method == Method::DoLightingUpdateNew)
+            c.seqEnd = c.seq + 1;
+    }
+    r.calls = moved;
+
+    reset();
+    const replay::ReplayResult result = replay::replayRecording(r, linkedExports(), jni);
+    for (const std::string& note : result.notes) ADD_FAILURE() << note;
+    EXPECT_TRUE(result.reproduced());
+    EXPECT_EQ(result.updatesMoved, 1);
+    EXPECT_EQ(result.answerHash, r.answerHash());
+}
+
+TEST_F(RecorderTest, AFileCutInABlockReadsAsFarAsItsWholeBlocks) {
+    startRecording();
+    updatePlayer(0, 15.5f, 15.5f, 0.0f);
+    recorder::flush();  // one whole block
+    api.getSeen(0, 15, 15, 0);
+    api.getSeen(0, 16, 15, 0);
+    recorder::stop();
+    const uintmax_t size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, size - 4);  // the end block and the last record's tail
+    const Recording r = read();
+    EXPECT_FALSE(r.ended);
+    EXPECT_TRUE(r.cutShort);
+    ASSERT_EQ(r.calls.size(), 4u);  // the update's four calls
+    EXPECT_EQ(r.calls.back().method, Method::stateEndUpdate);
+    EXPECT_EQ(r.calls.back().handOver, HandOver::Started);
+}
+
+// The same answers hash alike in lumetra-replay (ReplayTest.theAnswersHashAsTheLibraryDefinesIt).
+TEST(AnswerHashTest, AKnownSequenceOfAnswersHashesToItsKnownValue) {
+    recording::AnswerHash hash;
+    hash.answered(Method::getSeen, 1, false, 0);
+    hash.answered(Method::getDarkMulti, recording::floatBits(0.5f), false, 0);
+    hash.threw(Method::getDarkMulti, recording::Thrown::IllegalState);
+    int32_t out[43] = {6, 0x102030, 70000, 69999, 1,  2,  3, 4, 5,         6,
+                       7, 8,        1,     9,     10, 11, 0, 5, 0x01FFFFFF};
+    out[42] = 12345;  // after the answer: not hashed
+    EXPECT_EQ(recording::squareLightingHash(out), 0x25d4f2bau);
+    hash.answered(Method::getSquareLighting, 1, true, recording::squareLightingHash(out));
+    EXPECT_EQ(hash.value(), 0x27d0a28f0abcedd9ull);  // as docs/recording.md defines it
+}
+
 TEST_F(RecorderTest, TheSizeLimitStopsTheRecordingWithALineAndTheGameGoesOn) {
     startRecording(4096);
     ::testing::internal::CaptureStderr();
@@ -339,6 +453,13 @@ TEST_F(RecorderTest, TheSizeLimitStopsTheRecordingWithALineAndTheGameGoesOn) {
     const Recording r = read();
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.endReason, recording::EndReason::SizeLimit);
+    // The whole records that fit the limit: the calls from the first on, in order.
+    ASSERT_GT(r.calls.size(), 100u);
+    EXPECT_EQ(r.calls[0].method, Method::stateBeginUpdate);
+    EXPECT_EQ(r.calls[1].method, Method::playerSet);
+    EXPECT_EQ(r.calls[4].method, Method::stateBeginUpdate);
+    EXPECT_EQ(r.calls[5].method, Method::chunkBeginUpdate);
+    EXPECT_GT(std::filesystem::file_size(path), 4096u - 64u);
 
     api.stateBeginUpdate(0, 0, 0, widthChunks, heightChunks);
     describeOpenChunk(1, 1);

@@ -228,6 +228,12 @@ final class Recording {
         }
     }
 
+    /** Calls made up by a program (tests): numbered in the order given, one thread, ended. */
+    static Recording of(List<Call> calls) {
+        for (int i = 0; i < calls.size(); i++) calls.get(i).index = i;
+        return new Recording(FORMAT_VERSION, new LinkedHashMap<String, String>(), calls, 1, true, 3, false);
+    }
+
     static Recording read(Path path) throws IOException {
         return parse(Files.readAllBytes(path));
     }

@@ -168,6 +168,7 @@ void markRoomSurroundings(const RoomLight* l, ChunkMap& map) {
 void markRoomLit(const Relight& relight, const RoomLight* l, const SquareRect& rect) {
     if (roomOutside(l, rect)) return;
     if (l->activeInState[relight.lighting.playerIndex] == 0) return;
+    if (static_cast<uint32_t>(l->z) >= uint32_t(LEVELS)) return;  // a level without squares
     LevelBlock& work = relight.lighting.workingLevels[l->z];
     forRoomSquares(l, relight.map, rect, [&](const Square* square) {
         work.roomLit[windowIndexOf(relight.map, square)] |= ROOM_LIT;

@@ -255,8 +255,10 @@ bool parseRecording(const std::vector<uint8_t>& bytes, Recording& out, std::stri
             out.calls.push_back(std::move(c));
         }
     }
-    std::stable_sort(out.calls.begin(), out.calls.end(),
-                     [](const RecordedCall& a, const RecordedCall& b) { return a.seq < b.seq; });
+    // Sequence numbers are unique: a plain sort (stable_sort's buffer would come from the nothrow
+    // operator new, which the leak test's own operator delete does not pair with).
+    std::sort(out.calls.begin(), out.calls.end(),
+              [](const RecordedCall& a, const RecordedCall& b) { return a.seq < b.seq; });
     return true;
 }
 

@@ -249,8 +249,10 @@ StateMemory Scene::memory(int p) const {
     const PlayerState* s = state(p);
     StateMemory m;
     m.record = sizeof(PlayerState) + sizeof(LosCache);
-    const size_t squares = size_t(s->chunkMap.widthSquares) * size_t(s->chunkMap.heightSquares);
-    m.levels = 16 * squares * LEVEL_BYTES_PER_SQUARE;
+    for (int z = 0; z < LEVELS; ++z) {
+        m.levels += levelBlockBytes(s->lighting.publishedLevels[z]) +
+                    levelBlockBytes(s->lighting.workingLevels[z]);
+    }
     const ChunkMap& map = s->chunkMap;
     m.world = vectorBytes(map.chunks) + vectorBytes(map.chunkLit);
     for (const auto& chunk : map.chunks) {

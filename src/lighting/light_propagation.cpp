@@ -78,7 +78,8 @@ void fullRelight(LightingState& lighting, ChunkMap& map, const FrameInputs& fram
     // whole window, so all old marks go first.
     const size_t squares = size_t(map.widthSquares) * size_t(map.heightSquares);
     for (int32_t z = 0; z < lighting.levelCount && z < LEVELS; ++z) {
-        std::memset(lighting.workingLevels[z].roomLit, 0, squares);
+        uint8_t* flags = lighting.workingLevels[z].flags;
+        for (size_t i = 0; i < squares; ++i) flags[i] = uint8_t(flags[i] & ~FlagRoomLit);
     }
     lighting.lightsAged = false;
     const Relight relight{lighting, map, frame, true};
@@ -109,7 +110,9 @@ void clearChunkLight(LightingState& lighting, const ChunkMap& map, const Chunk& 
             std::memset(work.rawR + s, 0, CHUNK_SIZE);
             std::memset(work.rawG + s, 0, CHUNK_SIZE);
             std::memset(work.rawB + s, 0, CHUNK_SIZE);
-            std::memset(work.roomLit + s, 0, CHUNK_SIZE);
+            for (size_t i = s; i < s + CHUNK_SIZE; ++i) {
+                work.flags[i] = uint8_t(work.flags[i] & ~FlagRoomLit);
+            }
         }
     }
 }
@@ -170,7 +173,7 @@ void markRoomLit(const Relight& relight, const RoomLight* l, const SquareRect& r
     if (l->activeInState[relight.lighting.playerIndex] == 0) return;
     LevelBlock& work = relight.lighting.workingLevels[l->z];
     forRoomSquares(l, relight.map, rect, [&](const Square* square) {
-        work.roomLit[windowIndexOf(relight.map, square)] |= ROOM_LIT;
+        work.flags[windowIndexOf(relight.map, square)] |= FlagRoomLit;
     });
 }
 
@@ -196,9 +199,9 @@ void applyRoomLight(const Relight& relight, const RoomLight* l, const SquareRect
         work.rawR[i] = addToByte(work.rawR[i], ROOM_LIGHT_RAW.red);
         work.rawG[i] = addToByte(work.rawG[i], ROOM_LIGHT_RAW.green);
         work.rawB[i] = addToByte(work.rawB[i], ROOM_LIGHT_RAW.blue);
-        addContribution(work.lightList[i], l->id, square->x, square->y, square->z, 5,
-                        ROOM_LIGHT_COLOUR.red, ROOM_LIGHT_COLOUR.green, ROOM_LIGHT_COLOUR.blue,
-                        KindRoomLight);
+        addContribution(work.contributions, work.lists[i], ContributionList::Lights, l->id,
+                        square->x, square->y, square->z, 5, ROOM_LIGHT_COLOUR.red,
+                        ROOM_LIGHT_COLOUR.green, ROOM_LIGHT_COLOUR.blue, KindRoomLight);
     });
 
     shineOut(relight, l, left, left + 1, top, bottom + 1, -5, 0, area);
@@ -265,8 +268,8 @@ void addLightAt(const Relight& relight, const LightShot& shot, const Square* squ
     work.rawG[i] = addToByte(work.rawG[i], green * 255.0f);
     work.rawB[i] = addToByte(work.rawB[i], blue * 255.0f);
     if (contribute) {
-        addContribution(work.lightList[i], shot.light->id, ox, oy, oz, 5, red, green, blue,
-                        KindLight);
+        addContribution(work.contributions, work.lists[i], ContributionList::Lights, shot.light->id,
+                        ox, oy, oz, 5, red, green, blue, KindLight);
     }
 }
 
@@ -402,8 +405,8 @@ void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& fra
                 const size_t i = windowIndex(int64_t(cx) * CHUNK_SIZE + lx,
                                              int64_t(cy) * CHUNK_SIZE + ly, map.widthSquares);
                 work.rawR[i] = work.rawG[i] = work.rawB[i] = 0;
-                work.lightList[i].count = 0;
-                work.roomLit[i] = uint8_t(work.roomLit[i] & ~ROOM_LIT);
+                clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+                work.flags[i] = uint8_t(work.flags[i] & ~FlagRoomLit);
             }
         }
     }

@@ -61,8 +61,10 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         work.rawG[i] = published.rawG[o];
         work.rawB[i] = published.rawB[o];
         work.darkMulti[i] = published.darkMulti[o];
-        work.lightList[i] = published.lightList[o];
-        work.torchList[i] = published.torchList[o];
+        if (!lighting.relightAll) {
+            copyContributions(work.contributions, work.lists[i], published.contributions,
+                              published.lists[o], ContributionList::Lights);
+        }
     } else {
         // A chunk in its first pass, or a lit chunk on a level the last pass did not cover, whose
         // published block still stands at an older origin. The working block holds another
@@ -73,16 +75,18 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         // Without a player square visibility writes nothing: keep what was published, so the
         // flags and targets do not alternate between the last two passes.
         if (carried) {
-            work.flags[i] = uint8_t((work.flags[i] & FlagSeen) |
+            work.flags[i] = uint8_t((work.flags[i] & ~(FlagCanSee | FlagCouldSee)) |
                                     (published.flags[o] & (FlagCanSee | FlagCouldSee)));
             work.targetDarkMulti[i] = published.targetDarkMulti[o];
         } else {
-            work.flags[i] = uint8_t(work.flags[i] & FlagSeen);
+            work.flags[i] = uint8_t(work.flags[i] & ~(FlagCanSee | FlagCouldSee));
             work.targetDarkMulti[i] = 0.0f;
         }
     }
-    if (lighting.relightAll) work.lightList[i].count = 0;
-    work.torchList[i].count = 0;
+    if (lighting.relightAll) {
+        clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+    }
+    clearContributions(work.contributions, work.lists[i], ContributionList::Torches);
     return carried;
 }
 

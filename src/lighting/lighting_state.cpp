@@ -7,8 +7,8 @@ LightingState makeLightingState(int32_t playerIndex, size_t windowSquares) {
     lighting.playerIndex = playerIndex;
     lighting.los = std::make_unique<LosCache>();
     for (int z = 0; z < LEVELS; ++z) {
-        lighting.publishedLevels[z] = makeLevelBlock(windowSquares);
-        lighting.workingLevels[z] = makeLevelBlock(windowSquares);
+        allocateLevelBlock(lighting.publishedLevels[z], windowSquares);
+        allocateLevelBlock(lighting.workingLevels[z], windowSquares);
     }
     return lighting;
 }

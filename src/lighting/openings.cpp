@@ -43,13 +43,14 @@ void addOpeningLight(const Relight& relight, const Square* square, uint16_t i, i
     work.rawR[i] = addToByte(work.rawR[i], red * 255.0f);
     work.rawG[i] = addToByte(work.rawG[i], green * 255.0f);
     work.rawB[i] = addToByte(work.rawB[i], blue * 255.0f);
-    addContribution(work.lightList[i], -1, ox, oy, oz, RAY_LENGTH, red, green, blue, KindLight);
+    addContribution(work.contributions, work.lists[i], ContributionList::Lights, -1, ox, oy, oz,
+                    RAY_LENGTH, red, green, blue, KindLight);
 }
 
 /// Whether a room light already lights the square (its own room's light keeps other rooms'
 /// light shining out from adding to it).
 bool roomLitSquare(const Relight& relight, const Square* square, uint16_t i) {
-    return (relight.lighting.workingLevels[square->z].roomLit[i] & ROOM_LIT) != 0;
+    return (relight.lighting.workingLevels[square->z].flags[i] & FlagRoomLit) != 0;
 }
 
 /// The room colour at falloff f, one component.

@@ -50,10 +50,12 @@ void cornerColour(LevelBlock& work, const Square* a, const Square* b, const Squa
         blue += work.lightB[other->windowIndex];
         n += 1;
     }
-    const uint32_t colour = averageByte(red, n) | (averageByte(green, n) << 8) |
-                            (averageByte(blue, n) << 16) | 0xFF000000u;
-    work.vertLight[k][square->windowIndex] = colour;
-    work.vertLight[k + 4][square->windowIndex] = colour;
+    const size_t i = square->windowIndex;
+    uint8_t* corner = work.corners + CORNERS_BYTES * i + CORNER_BYTES * size_t(k);
+    corner[0] = uint8_t(averageByte(red, n));
+    corner[1] = uint8_t(averageByte(green, n));
+    corner[2] = uint8_t(averageByte(blue, n));
+    work.flags[i] |= FlagCornersWritten;
 }
 
 }  // namespace lumetra

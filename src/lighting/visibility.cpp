@@ -57,7 +57,7 @@ float rememberedTarget(const Square* square, const PlayerRecord* player, float s
 
 /// Adds the light of one torch to a visible square's target; true when it lit the square.
 bool applyTorch(const Torch* torch, int32_t id, const Square* square, float centreX, float centreY,
-                const PlayerRecord* player, float& target, LightContributionList& torchList) {
+                const PlayerRecord* player, float& target, LevelBlock& work, size_t i) {
     const float tx = torch->x.load(relaxed);
     const float ty = torch->y.load(relaxed);
     const float tz = torch->z.load(relaxed);
@@ -93,8 +93,8 @@ bool applyTorch(const Torch* torch, int32_t id, const Square* square, float cent
     const float t = clampOrLow(tdist / range, 0.0f, 1.0f);
     const float add = ((1.0f - t) * strength) * 3.0f;
     target = minOf(target + add, 2.5f);
-    addContribution(torchList, id, torchX, torchY, torchZ, truncToInt32(range), add, add, add,
-                    KindTorch);
+    addContribution(work.contributions, work.lists[i], ContributionList::Torches, id, torchX,
+                    torchY, torchZ, truncToInt32(range), add, add, add, KindTorch);
     return true;
 }
 
@@ -146,8 +146,7 @@ void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const 
         for (const Torch* torch : lighting.stateTorches) {
             const int32_t id = torch->id.load(relaxed);
             if (id == 0) continue;
-            if (applyTorch(torch, id, square, centreX, centreY, player, target,
-                           work.torchList[i])) {
+            if (applyTorch(torch, id, square, centreX, centreY, player, target, work, i)) {
                 lighting.markedTime = lighting.updateTime;
             }
         }

@@ -449,11 +449,12 @@ TEST_F(PassOnRecordsTest, LitSquareOutsideThePublishedBlockStartsAfresh) {
     state->lighting.updateTime = T0;
     ASSERT_TRUE(runPassOn(state, T0));
     const size_t i = sketch.index(5, 7);
-    EXPECT_EQ(work.flags[i], 4) << "not seen: only could see";
+    EXPECT_EQ(work.flags[i] & VISIBILITY_FLAGS, 4) << "not seen: only could see";
     EXPECT_EQ(work.targetDarkMulti[i], 0.0f);
     EXPECT_EQ(work.darkMulti[i], 0.0f) << "takes its target like a square in its first pass";
     const size_t j = sketch.index(15, 7);
-    EXPECT_EQ(work.flags[j], 4) << "inside: carries the published (zero) seen bit";
+    EXPECT_EQ(work.flags[j] & VISIBILITY_FLAGS, 4)
+        << "inside: carries the published (zero) seen bit";
     EXPECT_EQ(work.darkMulti[j], 0.0f);
 }
 
@@ -469,26 +470,34 @@ TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {
     published.rawB[i] = 33;
     published.darkMulti[i] = 0.25f;
     published.targetDarkMulti[i] = 0.9f;
-    published.lightList[i].count = 2;
-    published.lightList[i].entries[1].id = 77;
-    published.torchList[i].count = 1;
+    for (int32_t id : {76, 77}) {
+        addContribution(published.contributions, published.lists[i], ContributionList::Lights, id,
+                        5, 7, 0, 5, 1.0f, 1.0f, 1.0f, KindLight);
+    }
+    addContribution(published.contributions, published.lists[i], ContributionList::Torches, 9, 5, 7,
+                    0, 5, 1.0f, 1.0f, 1.0f, KindTorch);
     work.flags[i] = 2 | 4;  // stale visibility bits, overwritten by this pass
     state->lighting.updateTime = T0;
     ASSERT_TRUE(runPassOn(state, T0));
-    EXPECT_EQ(work.flags[i], 1 | 4) << "seen carried; can/could see from this pass";
+    EXPECT_EQ(work.flags[i] & VISIBILITY_FLAGS, 1 | 4)
+        << "seen carried; can/could see from this pass";
     EXPECT_EQ(work.rawR[i], 11);
     EXPECT_EQ(work.rawG[i], 22);
     EXPECT_EQ(work.rawB[i], 33);
     EXPECT_EQ(work.darkMulti[i], 0.25f);
     EXPECT_EQ(work.targetDarkMulti[i], (1.0f * 0.94f) * 0.85f);
-    EXPECT_EQ(work.lightList[i].count, 2);
-    EXPECT_EQ(work.lightList[i].entries[1].id, 77);
-    EXPECT_EQ(work.torchList[i].count, 0) << "torch lists are rebuilt every pass";
+    EXPECT_EQ(contributionCount(work, i, ContributionList::Lights), 2);
+    std::vector<int32_t> ids;
+    forEachContribution(work.contributions, work.lists[i], ContributionList::Lights,
+                        [&](const LightContribution& c) { ids.push_back(c.id); });
+    EXPECT_EQ(ids, (std::vector<int32_t>{76, 77}));
+    EXPECT_EQ(contributionCount(work, i, ContributionList::Torches), 0)
+        << "torch lists are rebuilt every pass";
 
     // With relightAll the light list starts empty (no lights: it stays empty).
     state->lighting.relightAll = true;
     ASSERT_TRUE(runPassOn(state, T0));
-    EXPECT_EQ(work.lightList[i].count, 0);
+    EXPECT_EQ(contributionCount(work, i, ContributionList::Lights), 0);
     EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
 }
 

@@ -517,8 +517,9 @@ bool limitAddressSpace(size_t extraBytes) {
 #endif
 
 // An allocation failure inside an export becomes a pending OutOfMemoryError; the state
-// being created, or re-created, is left as it was. The largest window needs about 300 MB of
-// level buffers; the child process running this may only grow by 64 MB.
+// being created, or re-created, is left as it was. The largest window needs more than 4 MB
+// for the buffers of its first level and its line-of-sight cache; the child process running
+// this may only grow by 2 MB.
 TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
 #if defined(LUMETRA_TEST_SANITIZED)
     GTEST_SKIP() << "sanitizer runtimes reserve address space; run in the plain build";
@@ -532,7 +533,7 @@ TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
         api.stateBeginUpdate(1, 0, 0, 1, 1);
         api.stateEndUpdate();
         PlayerState* small = stateOf(1);
-        if (!limitAddressSpace(size_t(64) << 20)) std::_Exit(2);
+        if (!limitAddressSpace(size_t(2) << 20)) std::_Exit(2);
         api.stateBeginUpdate(0, 0, 0, 655, 1);
         if (jni.exception() != "java/lang/OutOfMemoryError: lumetra: out of memory") std::_Exit(3);
         if (stateOf(0) != nullptr || context().currentState != nullptr) std::_Exit(4);

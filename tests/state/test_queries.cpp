@@ -220,16 +220,21 @@ TEST_F(QueryTest, DarknessElementsAreScaledInDoublePrecisionAndSaturate) {
 TEST_F(QueryTest, ContributionsListLightsFirstThenTorchesUpToFive) {
     LevelBlock& published = state()->lighting.publishedLevels[1];
     const size_t i = size_t(25 - published.originY) * 30 + size_t(40 - published.originX);
-    LightContributionList& lights = published.lightList[i];
-    LightContributionList& torches = published.torchList[i];
-    lights.count = 3;
-    for (int k = 0; k < 3; ++k) {
-        lights.entries[k] = {100 + k, 41 + k, 26, 1, 5u, 0x00102030u + uint32_t(k)};
-    }
-    torches.count = 4;
-    for (int k = 0; k < 4; ++k) {
-        torches.entries[k] = {200 + k, 40, 25 + k, 1, 300u + uint32_t(k), 0x02FFFFFFu};
-    }
+    // Entries stored as they are (the query orders the lists: lights first, then torches).
+    auto fill = [&](int lightCount, int torchCount) {
+        uint32_t& handle = published.lists[i];
+        clearContributions(published.contributions, handle, ContributionList::Lights);
+        clearContributions(published.contributions, handle, ContributionList::Torches);
+        for (int k = 0; k < torchCount; ++k) {
+            *appendContribution(published.contributions, handle, ContributionList::Torches) = {
+                200 + k, 40, 25 + k, 1, 300u + uint32_t(k), 0x02FFFFFFu};
+        }
+        for (int k = 0; k < lightCount; ++k) {
+            *appendContribution(published.contributions, handle, ContributionList::Lights) = {
+                100 + k, 41 + k, 26, 1, 5u, 0x00102030u + uint32_t(k)};
+        }
+    };
+    fill(3, 4);
     const SquareLighting s = world.lighting(40, 25, 1);
     EXPECT_EQ(s[12], 5);
     for (int k = 0; k < 3; ++k) {
@@ -250,8 +255,7 @@ TEST_F(QueryTest, ContributionsListLightsFirstThenTorchesUpToFive) {
     }
 
     // Fewer: 1 light and 2 torches leave everything after element 13 + 6 * 3 untouched.
-    lights.count = 1;
-    torches.count = 2;
+    fill(1, 2);
     const SquareLighting fewer = world.lighting(40, 25, 1, -7);
     EXPECT_EQ(fewer[12], 3);
     EXPECT_EQ(fewer[13], 100);
@@ -260,8 +264,7 @@ TEST_F(QueryTest, ContributionsListLightsFirstThenTorchesUpToFive) {
     for (size_t k = 31; k < LIGHTING_INTS; ++k) EXPECT_EQ(fewer[k], -7) << "element " << k;
 
     // Torches only.
-    lights.count = 0;
-    torches.count = 4;
+    fill(0, 4);
     const SquareLighting torchOnly = world.lighting(40, 25, 1);
     EXPECT_EQ(torchOnly[12], 4);
     EXPECT_EQ(torchOnly[13], 200);

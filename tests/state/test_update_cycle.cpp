@@ -165,9 +165,9 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
             for (int i = 0; i < 50 * 20; ++i) {
                 ASSERT_EQ(block->flags[i], 0);
                 ASSERT_EQ(block->darkMulti[i], 0.0f);
-                ASSERT_EQ(block->vertLight[7][i], 0u);
-                ASSERT_EQ(block->torchList[i].count, 0);
-                ASSERT_EQ(block->roomLit[i], 0);
+                ASSERT_EQ(cornerColourAt(*block, size_t(i), 3), 0u);
+                ASSERT_EQ(contributionCount(*block, size_t(i), ContributionList::Torches), 0);
+                ASSERT_EQ(block->flags[i] & FlagRoomLit, 0);
             }
         }
         EXPECT_NE(s->lighting.publishedLevels[z].storage.get(),

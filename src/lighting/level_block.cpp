@@ -33,6 +33,29 @@ void swapLevelBlocks(LevelBlock& a, LevelBlock& b) {
     std::swap(a, b);
 }
 
+const LevelBlock& zeroLevelBlock() {
+    static const LevelBlock zero = [] {
+        static float floats[2] = {};
+        static uint32_t handle = 0;
+        static uint8_t bytes[7 + CORNERS_BYTES] = {};
+        LevelBlock block;
+        block.squares = 1;
+        block.darkMulti = &floats[0];
+        block.targetDarkMulti = &floats[1];
+        block.lists = &handle;
+        block.flags = &bytes[0];
+        block.lightR = &bytes[1];
+        block.lightG = &bytes[2];
+        block.lightB = &bytes[3];
+        block.rawR = &bytes[4];
+        block.rawG = &bytes[5];
+        block.rawB = &bytes[6];
+        block.corners = &bytes[7];
+        return block;
+    }();
+    return zero;
+}
+
 size_t levelBlockBytes(const LevelBlock& block) {
     const ContributionStore& c = block.contributions;
     return block.squares * LEVEL_BYTES_PER_SQUARE +

@@ -60,6 +60,9 @@ void allocateLevelBlock(LevelBlock& block, size_t squares);
 void swapLevelBlocks(LevelBlock& a, LevelBlock& b);
 /// Bytes the block holds: buffers and the capacity of its contribution store.
 size_t levelBlockBytes(const LevelBlock& block);
+/// A block of one square whose every value is zero: what any square of a block without
+/// buffers reads as (element 0).
+const LevelBlock& zeroLevelBlock();
 
 /// The packed colour of corner k (0..3) as the queries report it: red | green << 8 |
 /// blue << 16 | 255 << 24 once written, 0 before.

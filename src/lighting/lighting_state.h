@@ -49,7 +49,12 @@ struct LightingState {
 };
 
 /// A lighting state for player `playerIndex` and a window of `windowSquares` squares per
-/// level: zeroed results and an empty line-of-sight cache.
+/// level: zeroed results for level 0 and an empty line-of-sight cache. Levels above get their
+/// buffers when a chunk first reaches them (ensureLevels).
 LightingState makeLightingState(int32_t playerIndex, size_t windowSquares);
+/// Gives levels 0 .. levels - 1 zeroed published and working buffers where they have none yet,
+/// as they were at creation; nothing changes when an allocation fails. Main thread, while the
+/// lighting thread leaves the state alone.
+void ensureLevels(LightingState& lighting, int32_t levels, size_t windowSquares);
 
 }  // namespace lumetra

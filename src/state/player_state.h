@@ -47,4 +47,9 @@ std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX,
 void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
                    int32_t widthChunks, int32_t heightChunks);
 
+/// Main thread, before commands go to the lighting thread: gives every level that a chunk of
+/// the map or of a recorded InstallChunk command reaches its result buffers, so that the
+/// lighting thread never allocates them. Nothing observable changes when it fails.
+void ensureLevelsInUse(PlayerState& state);
+
 }  // namespace lumetra

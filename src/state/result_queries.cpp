@@ -18,6 +18,12 @@ bool locatePublished(const PlayerState* state, int32_t x, int32_t y, int32_t z,
                         wy)) {
         return false;
     }
+    if (block.squares == 0) {
+        // A level no pass has used yet: its results are all zero, as created.
+        where.block = &zeroLevelBlock();
+        where.index = 0;
+        return true;
+    }
     where.block = &block;
     where.index = windowIndex(wx, wy, map.widthSquares);
     return true;

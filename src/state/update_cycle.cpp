@@ -21,12 +21,14 @@ PlayerState* ownSlot(int32_t playerIndex) {
     return context().playerStates[playerIndex].load(std::memory_order_relaxed);
 }
 
-/// Allocates, before anything changes, all the storage a hand-over uses: room in the pools for
+/// Allocates, before anything changes, all the storage a hand-over uses: the result buffers of
+/// levels the new chunks reach, room in the pools for
 /// what comes back, in `recording` (the next `replay`) for a LightChanges command, a record to
 /// make it from, and room in every list the light synchronisation grows. After this handOver
 /// allocates nothing, so running out of memory fails the call with the state as it was instead
 /// of leaving a hand-over half done (lists swapped, results still marked ready).
 void reserveHandOver(PlayerState& state) {
+    ensureLevelsInUse(state);
     reserveMore(state.commandPool, state.returnedCommands.size() + 1);
     reserveMore(state.squarePool, state.returnedSquares.size());
     reserveMore(state.playerPool, state.returnedPlayers.size());
@@ -120,14 +122,20 @@ void stateEndUpdate() {
     PlayerState* state = ctx.currentState;
     const bool started = state->started.load(std::memory_order_acquire);
     const bool ready = started && state->resultsReady.load(std::memory_order_acquire);
+    const bool starting =
+        !started && firstOfType(state->recording, CommandType::SetPlayer) != nullptr;
     // The only step that can fail (out of memory) comes first: a failed call changes nothing.
-    if (ready) reserveHandOver(*state);
+    if (ready) {
+        reserveHandOver(*state);
+    } else if (starting) {
+        ensureLevelsInUse(*state);
+    }
     // A chunk or square left open would otherwise be written after its command went to the
     // lighting thread.
     ctx.currentSquare = nullptr;
     ctx.currentChunk = nullptr;
     if (!started) {
-        if (firstOfType(state->recording, CommandType::SetPlayer) != nullptr) {
+        if (starting) {
             std::swap(state->recording, state->replay);
             state->started.store(true, std::memory_order_release);
         }

@@ -156,7 +156,13 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
     for (const auto& chunk : map->chunks) EXPECT_EQ(chunk, nullptr);
     EXPECT_EQ(map->chunkLit, std::vector<uint8_t>(10, 0));
 
-    for (int z = 0; z < 8; ++z) {
+    // Level 0 has its buffers; the levels above cost nothing until a chunk reaches them.
+    for (int z = 1; z < 8; ++z) {
+        EXPECT_EQ(s->lighting.publishedLevels[z].storage.get(), nullptr);
+        EXPECT_EQ(s->lighting.workingLevels[z].storage.get(), nullptr);
+        EXPECT_EQ(s->lighting.publishedLevels[z].originX, 0);
+    }
+    for (int z = 0; z < 1; ++z) {
         for (const LevelBlock* block :
              {&s->lighting.publishedLevels[z], &s->lighting.workingLevels[z]}) {
             ASSERT_NE(block->storage.get(), nullptr);
@@ -328,11 +334,12 @@ TEST_F(UpdateCycleTest, TheHandOverSwapsListsAppendsPoolsSwapsLevelsAndCounts) {
 
 TEST_F(UpdateCycleTest, LevelsAboveTheLevelCountKeepTheirPublishedResults) {
     begin(0);
-    describeTinyChunk(0, 0, 0);
+    describeTinyChunk(0, 0, 1);  // a square on level 1: two levels in use
     setPlayerAt(0.5f, 0.5f, 0.0f);
     api.stateEndUpdate();
     lightAndHandOver(0);
     PlayerState* state = stateOf(0);
+    ASSERT_NE(state->lighting.publishedLevels[1].storage.get(), nullptr);
     // The window moves; a pass then covers fewer levels than are published.
     api.scrollRight(0);
     lightAndHandOver(0);

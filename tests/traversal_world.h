@@ -48,6 +48,7 @@ public:
             slot->z = static_cast<int8_t>(z);
             slot->roomId = -1;
             if (z > chunk->maxLevel) chunk->maxLevel = z;
+            refreshChunkCells(map, cx - map.minChunkX, cy - map.minChunkY);
         }
         return slot.get();
     }
@@ -66,6 +67,7 @@ public:
         std::unique_ptr<Square>* slot =
             squareSlot(*chunk, x - floorDiv(x) * CHUNK_SIZE, y - floorDiv(y) * CHUNK_SIZE, z);
         if (slot != nullptr) slot->reset();
+        refreshChunkCells(map, chunk->chunkX - map.minChunkX, chunk->chunkY - map.minChunkY);
     }
 
     Square* at(int32_t x, int32_t y, int32_t z) const { return squareAt(map, x, y, z); }

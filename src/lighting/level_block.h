@@ -27,8 +27,8 @@ constexpr size_t CORNERS_BYTES = 4 * CORNER_BYTES;
 /// the element of world square (x, y) is at (y - originY) * widthSquares + (x - originX).
 /// A block without storage (a level no pass has used yet) reads as all zeros.
 struct LevelBlock {
-    int32_t originX = 0;  ///< world square of element 0
-    int32_t originY = 0;
+    int64_t originX = 0;  ///< world square of element 0 (64 bits: see ChunkMap)
+    int64_t originY = 0;
     size_t squares = 0;         ///< elements of each buffer; 0 before the level is used
     uint8_t* flags = nullptr;   ///< result flags and BlockFlag bits
     uint8_t* lightR = nullptr;  ///< final colour [0..255]

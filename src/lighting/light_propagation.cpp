@@ -233,7 +233,7 @@ struct LightShot {
 /// (1 - 0/0)^2).
 bool falloffAt(const LightShot& shot, const Square* square, float& f) {
     const Light* p = shot.light;
-    if (!shot.box.contains(square)) return false;
+    if (!shot.box.contains(square->x, square->y)) return false;
     const int64_t ex = int64_t(square->x) - p->x;
     const int64_t ey = int64_t(square->y) - p->y;
     const int64_t ez = int64_t(square->z) - p->z;

@@ -101,16 +101,17 @@ size_t visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs
     for (int32_t d = 0; d < levels; ++d) {
         LevelBlock& work = lighting.workingLevels[d];
         const LevelBlock& published = lighting.publishedLevels[d];
+        const LevelCells& cells = map.cells[d];
+        if (!hasCells(cells)) continue;
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
             for (int32_t c = 0; c < w; ++c) {
-                Square* square = squareAtWindow(map, c, r, d);
-                if (square == nullptr) continue;
                 const size_t i = windowIndex(c, r, w);
-                square->windowIndex = static_cast<uint16_t>(i);
+                const Square* square = cells.squares[i];
+                if (square == nullptr) continue;
                 const bool carried = carryOver(lighting, map, *chunkAtWindow(map, c, r), square, i,
                                                work, published, noPlayerSquare);
-                updateSquareVisibility(lighting, map, frame, square);
+                updateSquareVisibility(lighting, map, frame, square, i);
                 // Squares new to the results take their target at once instead of fading to it.
                 if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
                 ++swept;
@@ -130,14 +131,15 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls step(square) for every present square, levels, rows and columns in order.
+/// Calls step(level, cells, i) for every present square, levels and window indices in order.
 template <class Step>
-void sweep(ChunkMap& map, int32_t levels, Step step) {
+void sweep(const ChunkMap& map, int32_t levels, Step step) {
+    const size_t n = size_t(map.widthSquares) * size_t(map.heightSquares);
     for (int32_t d = 0; d < levels; ++d) {
-        for (int32_t r = 0; r < map.heightSquares; ++r) {
-            for (int32_t c = 0; c < map.widthSquares; ++c) {
-                if (Square* square = squareAtWindow(map, c, r, d)) step(square);
-            }
+        const LevelCells& cells = map.cells[d];
+        if (!hasCells(cells)) continue;
+        for (size_t i = 0; i < n; ++i) {
+            if (cells.squares[i] != nullptr) step(d, cells, i);
         }
     }
 }
@@ -173,12 +175,14 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     // in the process-wide colour for the states lit after this one.
     if (squares > 0) clampFrameColour(frameColor);
     frame.colour = frameColor;
-    sweep(map, levels, [&](Square* square) {
-        linkNeighbours(map, square);
-        updateSquareDarkness(lighting, frame, square);
+    const DarknessSetup darkness = makeDarknessSetup(lighting, frame);
+    const int32_t w = map.widthSquares;
+    sweep(map, levels, [&](int32_t d, const LevelCells& cells, size_t i) {
+        updateSquareDarkness(lighting.workingLevels[d], cells, darkness, i, w);
     });
-    sweep(map, levels,
-          [&](Square* square) { updateVertexLight(lighting.workingLevels[square->z], square); });
+    sweep(map, levels, [&](int32_t d, const LevelCells& cells, size_t i) {
+        updateVertexLight(lighting.workingLevels[d], cells, i, w);
+    });
 
     for (const auto& chunk : map.chunks) {
         if (chunk != nullptr) chunk->lit = 1;

@@ -73,7 +73,7 @@ public:
 
     void visit(int32_t ox, int32_t oy, int32_t oz, const Square* square) override {
         if (square->x == ox && square->y == oy && square->z == oz) return;
-        if (!area_.contains(square)) return;
+        if (!area_.contains(square->x, square->y)) return;
         const uint16_t i = windowIndexOf(relight_.map, square);
         const float f = manhattanFalloff(absDiff(square->x, ox), absDiff(square->y, oy));
         const FrameInputs& frame = relight_.frame;
@@ -103,7 +103,7 @@ public:
             if (square->x != ox || square->y != oy) stopped = true;
             return;
         }
-        if (stopped || !area_.contains(square)) return;
+        if (stopped || !area_.contains(square->x, square->y)) return;
         const uint16_t i = windowIndexOf(relight_.map, square);
         if (roomLitSquare(relight_, square, i)) return;
         const float f = manhattanFalloff(absDiff(square->x, ox), absDiff(square->y, oy));
@@ -123,7 +123,7 @@ public:
 
     void visit(int32_t ox, int32_t oy, int32_t oz, const Square* square) override {
         if (belongsToRoom(square, roomLight_) || square->x == ox || square->y == oy) return;
-        if (!area_.contains(square)) return;
+        if (!area_.contains(square->x, square->y)) return;
         const uint16_t i = windowIndexOf(relight_.map, square);
         if (roomLitSquare(relight_, square, i)) return;
         const int64_t a = absDiff(square->x, ox);

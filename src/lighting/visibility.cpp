@@ -101,10 +101,9 @@ bool applyTorch(const Torch* torch, int32_t id, const Square* square, float cent
 }  // namespace
 
 void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const FrameInputs& frame,
-                            const Square* square) {
+                            const Square* square, size_t i) {
     const PlayerRecord* player = lighting.player.get();
     LevelBlock& work = lighting.workingLevels[square->z];
-    const uint16_t i = square->windowIndex;
     const float scalar0 = frame.scalar0;
     const float visibleTarget = maxOf(0.75f, minOf(scalar0, 1.0f));
 

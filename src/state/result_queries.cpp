@@ -13,6 +13,11 @@ bool locatePublished(const PlayerState* state, int32_t x, int32_t y, int32_t z,
     if (static_cast<uint32_t>(z) > 7u) return false;
     const LevelBlock& block = state->lighting.publishedLevels[z];
     const ChunkMap& map = state->chunkMap;
+    // A window reaching past the 32-bit range holds squares no coordinate can name: it answers
+    // nothing rather than let a coordinate alias one of them.
+    if (!windowAddressable(block.originX, block.originY, map.widthSquares, map.heightSquares)) {
+        return false;
+    }
     int64_t wx, wy;
     if (!windowPosition(x, y, block.originX, block.originY, map.widthSquares, map.heightSquares, wx,
                         wy)) {

@@ -336,14 +336,15 @@ protected:
         work.darkMulti[at(x, y)] = cur;
     }
     float step(int32_t x, int32_t y) {
-        Square* s = squareAt(state->chunkMap, x, y, 0);
-        linkNeighbours(state->chunkMap, s);
+        sketch.refreshCells();  // the squares' fields may have changed since
         // As the pass does before its darkness sweep: negative components cleared in place.
         clampFrameColour(context().frameColor);
         const FrameInputs frame{context().frameColor,         state->lighting.frameScalar0,
                                 state->lighting.frameScalar1, state->lighting.frameScalar2,
                                 state->lighting.frameScalar3, context().darkMultiRate.load()};
-        updateSquareDarkness(state->lighting, frame, s);
+        const DarknessSetup setup = makeDarknessSetup(state->lighting, frame);
+        updateSquareDarkness(work, state->chunkMap.cells[0], setup, at(x, y),
+                             state->chunkMap.widthSquares);
         return work.darkMulti[at(x, y)];
     }
 

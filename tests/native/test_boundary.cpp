@@ -557,8 +557,9 @@ TEST_F(BoundaryTest, ExtremeChunkCoordinatesWrapWithoutOverflow) {
     widthChunks = heightChunks = 2;
     api.stateBeginUpdate(0, INT_MIN, INT_MAX, 2, 2);
     PlayerState* state = stateOf(0);
-    EXPECT_EQ(state->chunkMap.originX, 0);    // -2^31 * 10 is 0 modulo 2^32
-    EXPECT_EQ(state->chunkMap.originY, -10);  // (2^31 - 1) * 10 is -10 modulo 2^32
+    // The window origin is exact in 64 bits; square coordinates wrap in 32 bits.
+    EXPECT_EQ(state->chunkMap.originX, int64_t(INT_MIN) * 10);
+    EXPECT_EQ(state->chunkMap.originY, int64_t(INT_MAX) * 10);
     api.chunkBeginUpdate(INT_MIN, INT_MAX);
     describeSquare(9, 9, 0);
     Square* corner = squareOf(*context().currentChunk, 9, 9, 0);

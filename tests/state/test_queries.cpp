@@ -91,6 +91,28 @@ TEST_F(QueryTest, SquaresOutsideThePublishedWindowOrOnBadLevelsAnswerNothing) {
     for (const auto& p : positions) expectNothingAt(p[0], p[1], p[2]);
 }
 
+TEST_F(QueryTest, AWindowPastTheIntRangeAnswersNothingInsteadOfAliasingOtherSquares) {
+    // The squares of chunk column 2147483647 lie past the 32-bit coordinate range. Wrapped, the
+    // window's origin would be (-10, 0), and (15, 15) would answer from the stale results of a
+    // square of another window.
+    ASSERT_TRUE(api.getSeen(0, 35, 25, 0));
+    api.teleport(0, INT_MAX, INT_MIN);
+    world.lightAndUpdate(T0 + 1000000000);
+    world.lightAndUpdate(T0 + 2000000000);
+    const int32_t positions[][2] = {{15, 15},           {35, 25},           {-10, 0}, {0, 0},
+                                    {INT_MAX, INT_MIN}, {INT_MIN, INT_MIN}, {-1, -1}};
+    for (const auto& p : positions) expectNothingAt(p[0], p[1], 0);
+    // Level 1 is above the levels the empty window uses: it keeps what was published last, at
+    // the old window.
+    EXPECT_TRUE(api.getSeen(0, 35, 25, 1));
+    // Back inside the range the window answers again.
+    api.teleport(0, 2, 1);
+    world.touchAll();
+    world.lightAndUpdate(T0 + 3000000000);
+    world.lightAndUpdate(T0 + 4000000000);
+    EXPECT_TRUE(api.getCouldSee(0, 35, 25, 0));
+}
+
 TEST_F(QueryTest, BadPlayerIndexThrowsFromEveryQuery) {
     jintArray out = jni.newIntArray(43, -5);
     for (int32_t bad : {-1, 4, INT_MIN, INT_MAX}) {

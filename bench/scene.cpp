@@ -254,7 +254,7 @@ StateMemory Scene::memory(int p) const {
                     levelBlockBytes(s->lighting.workingLevels[z]);
     }
     const ChunkMap& map = s->chunkMap;
-    m.world = vectorBytes(map.chunks) + vectorBytes(map.chunkLit);
+    m.world = vectorBytes(map.chunks) + vectorBytes(map.chunkLit) + cellBytes(map);
     for (const auto& chunk : map.chunks) {
         if (chunk == nullptr) continue;
         m.world += sizeof(Chunk);

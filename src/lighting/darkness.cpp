@@ -114,9 +114,9 @@ void updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const Darkn
         green = green + (static_cast<float>(rawG) / 255.0f) * w;
         blue = blue + (static_cast<float>(rawB) / 255.0f) * w;
     }
-    work.lightR[i] = truncToByte(minOf(red, 1.0f) * 255.0f);
-    work.lightG[i] = truncToByte(minOf(green, 1.0f) * 255.0f);
-    work.lightB[i] = truncToByte(minOf(blue, 1.0f) * 255.0f);
+    work.light[i] =
+        packColour(truncToByte(minOf(red, 1.0f) * 255.0f), truncToByte(minOf(green, 1.0f) * 255.0f),
+                   truncToByte(minOf(blue, 1.0f) * 255.0f));
     work.darkMulti[i] = cur;
 }
 

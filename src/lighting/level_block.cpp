@@ -19,10 +19,11 @@ void allocateLevelBlock(LevelBlock& block, size_t squares) {
     p += squares * sizeof(float);
     block.lists = reinterpret_cast<uint32_t*>(p);
     p += squares * sizeof(uint32_t);
+    block.light = reinterpret_cast<uint32_t*>(p);
+    p += squares * sizeof(uint32_t);
     block.corners = p;
     p += squares * CORNERS_BYTES;
-    uint8_t** bytes[] = {&block.flags, &block.lightR, &block.lightG, &block.lightB,
-                         &block.rawR,  &block.rawG,   &block.rawB};
+    uint8_t** bytes[] = {&block.flags, &block.rawR, &block.rawG, &block.rawB};
     for (uint8_t** buffer : bytes) {
         *buffer = p;
         p += squares;
@@ -36,21 +37,19 @@ void swapLevelBlocks(LevelBlock& a, LevelBlock& b) {
 const LevelBlock& zeroLevelBlock() {
     static const LevelBlock zero = [] {
         static float floats[2] = {};
-        static uint32_t handle = 0;
-        static uint8_t bytes[7 + CORNERS_BYTES] = {};
+        static uint32_t words[2] = {};
+        static uint8_t bytes[4 + CORNERS_BYTES] = {};
         LevelBlock block;
         block.squares = 1;
         block.darkMulti = &floats[0];
         block.targetDarkMulti = &floats[1];
-        block.lists = &handle;
+        block.lists = &words[0];
+        block.light = &words[1];
         block.flags = &bytes[0];
-        block.lightR = &bytes[1];
-        block.lightG = &bytes[2];
-        block.lightB = &bytes[3];
-        block.rawR = &bytes[4];
-        block.rawG = &bytes[5];
-        block.rawB = &bytes[6];
-        block.corners = &bytes[7];
+        block.rawR = &bytes[1];
+        block.rawG = &bytes[2];
+        block.rawB = &bytes[3];
+        block.corners = &bytes[4];
         return block;
     }();
     return zero;

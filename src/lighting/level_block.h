@@ -31,10 +31,8 @@ struct LevelBlock {
     int64_t originY = 0;
     size_t squares = 0;         ///< elements of each buffer; 0 before the level is used
     uint8_t* flags = nullptr;   ///< result flags and BlockFlag bits
-    uint8_t* lightR = nullptr;  ///< final colour [0..255]
-    uint8_t* lightG = nullptr;
-    uint8_t* lightB = nullptr;
-    uint8_t* rawR = nullptr;  ///< light from sources, saturating [0..255]
+    uint32_t* light = nullptr;  ///< final colour: red | green << 8 | blue << 16
+    uint8_t* rawR = nullptr;    ///< light from sources, saturating [0..255]
     uint8_t* rawG = nullptr;
     uint8_t* rawB = nullptr;
     float* darkMulti = nullptr;        ///< current darkness multiplier
@@ -51,7 +49,16 @@ struct LevelBlock {
 
 /// Bytes one square costs in one block's buffers (the contribution store comes on top).
 constexpr size_t LEVEL_BYTES_PER_SQUARE =
-    1 + 3 + 3 + 2 * sizeof(float) + CORNERS_BYTES + sizeof(uint32_t);
+    1 + sizeof(uint32_t) + 3 + 2 * sizeof(float) + CORNERS_BYTES + sizeof(uint32_t);
+
+/// A colour packed as the queries report it: red | green << 8 | blue << 16.
+constexpr uint32_t packColour(uint32_t red, uint32_t green, uint32_t blue) {
+    return red | (green << 8) | (blue << 16);
+}
+/// Channel 0 (red), 1 (green) or 2 (blue) of a packed colour.
+constexpr uint8_t colourChannel(uint32_t colour, int channel) {
+    return uint8_t(colour >> (8 * channel));
+}
 
 /// Gives a block zeroed buffers for `squares` elements (origin unchanged). Nothing changes
 /// when the allocation fails.

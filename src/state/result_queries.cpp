@@ -48,9 +48,9 @@ float publishedTargetDarkMulti(const PublishedSquare& where) {
 
 float publishedLightInfo(const PublishedSquare& where, int32_t channel) {
     const LevelBlock& b = *where.block;
-    const uint8_t value = channel == 0   ? b.lightR[where.index]
-                          : channel == 1 ? b.lightG[where.index]
-                                         : b.lightB[where.index];
+    const uint8_t value = colourChannel(b.light[where.index], channel == 0   ? 0
+                                                              : channel == 1 ? 1
+                                                                             : 2);
     return static_cast<float>(value) / 255.0f;
 }
 
@@ -78,7 +78,7 @@ int32_t fillSquareLighting(const PublishedSquare& where, int32_t* out) {
     const LevelBlock& b = *where.block;
     const size_t i = where.index;
     out[0] = b.flags[i] & VISIBILITY_FLAGS;
-    out[1] = int32_t(b.lightR[i]) | (int32_t(b.lightG[i]) << 8) | (int32_t(b.lightB[i]) << 16);
+    out[1] = int32_t(b.light[i]);
     out[2] = truncToInt32(static_cast<double>(b.darkMulti[i]) * 100000.0);
     out[3] = truncToInt32(static_cast<double>(b.targetDarkMulti[i]) * 100000.0);
     for (int k = 0; k < 8; ++k) out[4 + k] = static_cast<int32_t>(cornerColourAt(b, i, k & 3));

@@ -20,6 +20,8 @@ struct LevelCells {
 };
 
 /// Whether the level has its cells (a chunk has reached it).
-inline bool hasCells(const LevelCells& cells) { return !cells.squares.empty(); }
+inline bool hasCells(const LevelCells& cells) {
+    return !cells.squares.empty();
+}
 
 }  // namespace lumetra

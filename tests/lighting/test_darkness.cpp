@@ -424,10 +424,9 @@ TEST_F(DarknessStepTest, RawLightIsAddedScaledByTheMultiplier) {
         if (w > 1.0f) w = 1.0f;
         const float h = hOf(0.8f, 1.0f, room);
         const uint8_t raw[3] = {200, 100, 0};
-        const uint8_t* light[3] = {work.lightR, work.lightG, work.lightB};
         for (int k = 0; k < 3; ++k) {
             const float colour = (frame[k] * h) * c.cur + (static_cast<float>(raw[k]) / 255.0f) * w;
-            EXPECT_EQ(light[k][at(5, 5)], finalByte(colour))
+            EXPECT_EQ(colourChannel(work.light[at(5, 5)], k), finalByte(colour))
                 << "cur " << c.cur << " room " << c.room << " channel " << k;
         }
     }
@@ -441,8 +440,8 @@ TEST_F(DarknessStepTest, NegativeFrameColourIsClearedInPlace) {
     EXPECT_EQ(context().frameColor.red, 0.0f);
     EXPECT_EQ(context().frameColor.green, 1.0f);
     EXPECT_EQ(context().frameColor.blue, 0.0f);
-    EXPECT_EQ(work.lightR[at(5, 5)], 0);
-    EXPECT_EQ(work.lightG[at(5, 5)], 255);
+    EXPECT_EQ(colourChannel(work.light[at(5, 5)], 0), 0);
+    EXPECT_EQ(colourChannel(work.light[at(5, 5)], 1), 255);
 }
 
 }  // namespace

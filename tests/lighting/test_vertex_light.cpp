@@ -150,9 +150,7 @@ TEST(VertexLightStepTest, AverageIsTruncatedPerChannelAndStoredTwice) {
     PlayerState* state = sketch.state;
     LevelBlock& work = sketch.working(0);
     auto setBytes = [&](int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
-        work.lightR[sketch.index(x, y)] = r;
-        work.lightG[sketch.index(x, y)] = g;
-        work.lightB[sketch.index(x, y)] = b;
+        work.light[sketch.index(x, y)] = packColour(r, g, b);
     };
     setBytes(4, 4, 10, 255, 1);  // upLeft
     setBytes(5, 4, 20, 255, 1);  // up

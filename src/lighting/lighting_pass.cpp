@@ -61,7 +61,8 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         work.rawG[i] = published.rawG[o];
         work.rawB[i] = published.rawB[o];
         work.darkMulti[i] = published.darkMulti[o];
-        if (!lighting.relightAll) {
+        // (Most squares have no contributions on either side: nothing to copy then.)
+        if (!lighting.relightAll && (work.lists[i] != 0 || published.lists[o] != 0)) {
             copyContributions(work.contributions, work.lists[i], published.contributions,
                               published.lists[o], ContributionList::Lights);
         }
@@ -83,10 +84,12 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
             work.targetDarkMulti[i] = 0.0f;
         }
     }
-    if (lighting.relightAll) {
-        clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+    if (work.lists[i] != 0) {
+        if (lighting.relightAll) {
+            clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+        }
+        clearContributions(work.contributions, work.lists[i], ContributionList::Torches);
     }
-    clearContributions(work.contributions, work.lists[i], ContributionList::Torches);
     return carried;
 }
 
@@ -97,6 +100,7 @@ size_t visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs
     const int32_t w = map.widthSquares;
     const int32_t h = map.heightSquares;
     const bool noPlayerSquare = lighting.player->square == nullptr;
+    const VisibilitySetup setup = makeVisibilitySetup(lighting, frame);
     size_t swept = 0;
     for (int32_t d = 0; d < levels; ++d) {
         LevelBlock& work = lighting.workingLevels[d];
@@ -105,16 +109,21 @@ size_t visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs
         if (!hasCells(cells)) continue;
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
-            for (int32_t c = 0; c < w; ++c) {
-                const size_t i = windowIndex(c, r, w);
-                const Square* square = cells.squares[i];
-                if (square == nullptr) continue;
-                const bool carried = carryOver(lighting, map, *chunkAtWindow(map, c, r), square, i,
-                                               work, published, noPlayerSquare);
-                updateSquareVisibility(lighting, map, frame, square, i);
-                // Squares new to the results take their target at once instead of fading to it.
-                if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
-                ++swept;
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+                // A chunk without squares on this level has none to visit in this row.
+                const Chunk* chunk = chunkAt(map, cx, r / CHUNK_SIZE);
+                if (chunk == nullptr || chunk->maxLevel < d) continue;
+                for (int32_t c = cx * CHUNK_SIZE; c < (cx + 1) * CHUNK_SIZE; ++c) {
+                    const size_t i = windowIndex(c, r, w);
+                    const Square* square = cells.squares[i];
+                    if (square == nullptr) continue;
+                    const bool carried = carryOver(lighting, map, *chunk, square, i, work,
+                                                   published, noPlayerSquare);
+                    updateSquareVisibility(lighting, map, setup, square, i);
+                    // Squares new to the results take their target at once instead of fading.
+                    if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
+                    ++swept;
+                }
             }
         }
     }
@@ -131,15 +140,25 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls step(level, cells, i) for every present square, levels and window indices in order.
+/// Calls step(level, cells, i) for every present square of every level in use, chunk by chunk
+/// (the darkness and corner steps do not depend on the order).
 template <class Step>
 void sweep(const ChunkMap& map, int32_t levels, Step step) {
-    const size_t n = size_t(map.widthSquares) * size_t(map.heightSquares);
+    const int32_t w = map.widthSquares;
     for (int32_t d = 0; d < levels; ++d) {
         const LevelCells& cells = map.cells[d];
         if (!hasCells(cells)) continue;
-        for (size_t i = 0; i < n; ++i) {
-            if (cells.squares[i] != nullptr) step(d, cells, i);
+        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+                const Chunk* chunk = chunkAt(map, cx, cy);
+                if (chunk == nullptr || chunk->maxLevel < d) continue;
+                for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
+                    const size_t row = windowIndex(cx * CHUNK_SIZE, cy * CHUNK_SIZE + ly, w);
+                    for (size_t i = row; i < row + CHUNK_SIZE; ++i) {
+                        if (cells.squares[i] != nullptr) step(d, cells, i);
+                    }
+                }
+            }
         }
     }
 }

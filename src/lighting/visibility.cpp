@@ -100,16 +100,31 @@ bool applyTorch(const Torch* torch, int32_t id, const Square* square, float cent
 
 }  // namespace
 
-void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const FrameInputs& frame,
-                            const Square* square, size_t i) {
+VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameInputs& frame) {
     const PlayerRecord* player = lighting.player.get();
-    LevelBlock& work = lighting.workingLevels[square->z];
-    const float scalar0 = frame.scalar0;
-    const float visibleTarget = maxOf(0.75f, minOf(scalar0, 1.0f));
+    VisibilitySetup setup{};
+    setup.player = player;
+    setup.scalar0 = frame.scalar0;
+    setup.visibleTarget = maxOf(0.75f, minOf(frame.scalar0, 1.0f));
+    setup.seeAll = player->seeAll && !player->seeAllSuppressed;
+    setup.lookX = player->lookX;
+    setup.lookY = player->lookY;
+    normalise(setup.lookX, setup.lookY);
+    setup.nearLimit = (1.0f - player->nearFactor) * player->nearDistance;
+    setup.viewerX = truncToInt32(player->x);
+    setup.viewerY = truncToInt32(player->y);
+    setup.viewerZ = truncToInt32(player->z);
+    return setup;
+}
 
-    if (player->seeAll && !player->seeAllSuppressed) {
+void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
+                            const VisibilitySetup& setup, const Square* square, size_t i) {
+    const PlayerRecord* player = setup.player;
+    LevelBlock& work = lighting.workingLevels[square->z];
+
+    if (setup.seeAll) {
         work.flags[i] = uint8_t(work.flags[i] | VISIBILITY_FLAGS);
-        work.targetDarkMulti[i] = visibleTarget;
+        work.targetDarkMulti[i] = setup.visibleTarget;
         return;
     }
     bool seen = (work.flags[i] & FlagSeen) != 0;
@@ -121,24 +136,19 @@ void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const 
     float vx = player->x - centreX;
     float vy = player->y - centreY;
     const float dist = normalise(vx, vy);
-    float lookX = player->lookX;
-    float lookY = player->lookY;
-    normalise(lookX, lookY);
-    float dot = vx * lookX + vy * lookY;
-    if (square == player->square || dist < (1.0f - player->nearFactor) * player->nearDistance) {
-        dot = -1.0f;
-    }
+    float dot = vx * setup.lookX + vy * setup.lookY;
+    if (square == player->square || dist < setup.nearLimit) dot = -1.0f;
 
     const bool couldSee =
-        lineOfSight(map, *lighting.los, square->x, square->y, square->z, truncToInt32(player->x),
-                    truncToInt32(player->y), truncToInt32(player->z), false) != Blocked;
+        lineOfSight(map, *lighting.los, square->x, square->y, square->z, setup.viewerX,
+                    setup.viewerY, setup.viewerZ, false) != Blocked;
     float target;
     if (dot <= player->coneThreshold && couldSee) {
         canSee = true;
         seen = true;
-        target = visibleTarget;
+        target = setup.visibleTarget;
     } else {
-        target = rememberedTarget(square, player, scalar0, seen, couldSee);
+        target = rememberedTarget(square, player, setup.scalar0, seen, couldSee);
     }
 
     if (canSee) {

@@ -72,6 +72,15 @@ public:
 
     Square* at(int32_t x, int32_t y, int32_t z) const { return squareAt(map, x, y, z); }
 
+    /// Brings the map's cells up to date after squares were changed in place (walls, objects,
+    /// flags set after add): the step memo of line walks is forgotten. The engine never
+    /// changes a square in place; tests that do call this before walking again.
+    void refresh() {
+        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) refreshChunkCells(map, cx, cy);
+        }
+    }
+
     /// Sets the block-mask bit of the step from `square` toward (dx, dy, dz).
     static void wall(Square* square, int dx, int dy, int dz) {
         square->blockMask |= stepBit(dx, dy, dz);

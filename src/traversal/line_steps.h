@@ -97,30 +97,56 @@ inline bool lineDone(const LineSteps& line) {
     return line.major == line.majorEnd;
 }
 
-/// Moves one step along the line and updates (x, y, z). Call only while !lineDone.
-inline void advanceLine(LineSteps& line) {
+/// Moves one step along a line whose major axis is A and updates (x, y, z). Call only while
+/// !lineDone. (The axis as a template argument: the walks run one loop per axis.)
+template <LineAxis A>
+inline void advanceLineOn(LineSteps& line) {
     line.major += line.step;
     line.minorA = line.minorA + line.incA;
     line.minorB = line.minorB + line.incB;
     const int32_t major = static_cast<int32_t>(line.major);  // between two int32 values
     const int32_t a = truncToInt32(line.minorA);
     const int32_t b = truncToInt32(line.minorB);
+    if constexpr (A == AxisX) {
+        line.x = major;
+        line.y = a;
+        line.z = b;
+    } else if constexpr (A == AxisY) {
+        line.x = a;
+        line.y = major;
+        line.z = b;
+    } else {
+        line.x = a;
+        line.y = b;
+        line.z = major;
+    }
+}
+
+/// Moves one step along the line and updates (x, y, z). Call only while !lineDone.
+inline void advanceLine(LineSteps& line) {
     switch (line.axis) {
         case AxisX:
-            line.x = major;
-            line.y = a;
-            line.z = b;
+            advanceLineOn<AxisX>(line);
             break;
         case AxisY:
-            line.x = a;
-            line.y = major;
-            line.z = b;
+            advanceLineOn<AxisY>(line);
             break;
         case AxisZ:
-            line.x = a;
-            line.y = b;
-            line.z = major;
+            advanceLineOn<AxisZ>(line);
             break;
+    }
+}
+
+/// Calls fn.template operator()<A>() with the line's major axis as a template argument.
+template <class Fn>
+inline auto onAxis(const LineSteps& line, Fn&& fn) {
+    switch (line.axis) {
+        case AxisX:
+            return fn.template operator()<AxisX>();
+        case AxisY:
+            return fn.template operator()<AxisY>();
+        default:
+            return fn.template operator()<AxisZ>();
     }
 }
 

@@ -2,6 +2,7 @@
 // stairs between levels and corner cutting on diagonal steps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "traversal/step_result.h"
@@ -26,6 +27,12 @@ Crossing objectCrossing(const SquareObject* object, const Square* a, const Squar
 /// the map's window.
 StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy, int32_t dz,
                     bool checkCorners, bool passDoors);
+
+/// The step a line walk takes from `cur` back toward `prev` (window index of cur: i), the one
+/// test every line runs per square: a same-level step with corners checked is remembered in
+/// the level's cells (see LevelCells::steps), any other goes through stepTest.
+StepResult lineStep(const ChunkMap& map, const Square* cur, size_t i, const Square* prev,
+                    bool passDoors);
 
 /// A diagonal step tested through its two straight parts.
 StepResult cornerTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy, int32_t dz,

@@ -79,8 +79,21 @@ void refreshSides(ChunkMap& map, int32_t z, WindowArea area) {
     }
 }
 
+/// Forgets the step memo of the area on every level.
+void forgetSteps(ChunkMap& map, WindowArea area) {
+    for (LevelCells& cells : map.cells) {
+        if (!hasCells(cells)) continue;
+        for (int64_t wy = area.wy0; wy < area.wy1; ++wy) {
+            const size_t row = windowIndex(area.wx0, wy, map.widthSquares);
+            std::fill_n(cells.steps.begin() + std::ptrdiff_t(row), area.wx1 - area.wx0, 0u);
+        }
+    }
+}
+
+/// After the squares of an area changed: the squares next to them see other neighbours.
 void refreshSides(ChunkMap& map, WindowArea area) {
     for (int32_t z = 0; z < LEVELS; ++z) refreshSides(map, z, area);
+    forgetSteps(map, area);
 }
 
 /// Copies the squares of the chunk in map column cx, row cy (none where the slot is empty) into
@@ -151,6 +164,7 @@ void shiftCells(ChunkMap& map, int32_t dcx, int32_t dcy) {
         shiftArray(cells.roomIds, w, h, dx, dy);
         shiftArray(cells.cornerSides, w, h, dx, dy);
         shiftArray(cells.blendSides, w, h, dx, dy);
+        shiftArray(cells.steps, w, h, dx, dy);
     }
     if (dx > 0) {  // the first columns are new: the column after them and the last one changed
         refreshSides(map, clipToWindow(map, {dx, 0, dx + 1, h}));
@@ -195,6 +209,7 @@ void ensureCells(ChunkMap& map, int32_t levels) {
         cells.roomIds.assign(n, 0);
         cells.cornerSides.assign(n, 0);
         cells.blendSides.assign(n, 0);
+        cells.steps.assign(n, 0);
         map.cells[z] = std::move(cells);
     }
 }
@@ -204,7 +219,7 @@ size_t cellBytes(const ChunkMap& map) {
     for (const LevelCells& cells : map.cells) {
         bytes += cells.squares.capacity() * sizeof(Square*) +
                  cells.roomIds.capacity() * sizeof(int32_t) + cells.cornerSides.capacity() +
-                 cells.blendSides.capacity();
+                 cells.blendSides.capacity() + cells.steps.capacity() * sizeof(uint32_t);
     }
     return bytes;
 }

@@ -109,6 +109,16 @@ inline const Square* squareAtWindow(const ChunkMap& map, int32_t wx, int32_t wy,
     return squareAtWindow(const_cast<ChunkMap&>(map), wx, wy, z);
 }
 
+/// The square at world (x, y, z) and its window index, or null outside the window, on a bad
+/// level or where absent (index then unset).
+inline const Square* squareAt(const ChunkMap& map, int32_t x, int32_t y, int32_t z, size_t& index) {
+    const int64_t wx = int64_t(x) - map.originX;
+    const int64_t wy = int64_t(y) - map.originY;
+    if (wx < 0 || wx >= map.widthSquares || wy < 0 || wy >= map.heightSquares) return nullptr;
+    index = windowIndex(wx, wy, map.widthSquares);
+    return squareAtIndex(map, index, z);
+}
+
 /// The square at world (x, y, z), or null outside the window, on a bad level or where absent.
 inline Square* squareAt(ChunkMap& map, int32_t x, int32_t y, int32_t z) {
     const int64_t wx = int64_t(x) - map.originX;

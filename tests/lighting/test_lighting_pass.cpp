@@ -251,9 +251,9 @@ TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquare
     PlayerState* state = slotState(0);
     const size_t far = losIndex(-100, -100, -8);  // never reached in a 30 x 30 window
     auto passKeeps = [&](int64_t time) {
-        state->lighting.los->entries[far] = 99;
+        setLosAnswer(*state->lighting.los, far, 4);
         runPass(time);  // the pass that uses the settings sent before
-        return state->lighting.los->entries[far] == 99;
+        return losAnswer(*state->lighting.los, far) == 4;
     };
     world.player.x = 15.9f;
     EXPECT_TRUE(passKeeps(T0 + 1 * MS));

@@ -20,6 +20,7 @@ protected:
     StepResult walk(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                     int32_t maxWindowGap = MAX_WINDOW_GAP) {
         visitor = RecordingVisitor();
+        world.refresh();
         return walkLine(world.state->chunkMap, x0, y0, z0, x1, y1, z1, false, maxWindowGap,
                         visitor);
     }
@@ -231,9 +232,11 @@ TEST_F(LineWalkWorld, MinorStartIsTheOriginRoundedToFloatPlusAHalfRoundedAgain) 
     TraversalWorld far(838861, 0, 1, 1);  // x from 8388610 to 8388619
     far.fill(8388610, 0, 8388619, 9, 0);
     RecordingVisitor v;
+    far.refresh();
     EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 5, 0, false, MAX_WINDOW_GAP, v),
               Blocked);
     EXPECT_TRUE(v.visits.empty());
+    far.refresh();
     EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 3, 0, false, MAX_WINDOW_GAP, v),
               Clear);
     ASSERT_FALSE(v.visits.empty());

@@ -43,6 +43,30 @@ StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t 
     uint8_t seen = LOS_VISIBLE;
     LineSteps line;
     beginLine(line, viewerX, viewerY, viewerZ, x, y, z);
+    LineBox box;
+    if (lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(map, box) &&
+        inCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
+        inCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ)) {
+        // Every position lies in the window and in the cache: no bounds to test per step.
+        const WindowLevels levels(map);
+        const int64_t w = map.widthSquares;
+        onAxis(line, [&]<LineAxis A>() {
+            while (!lineDone(line)) {
+                advanceNearLineOn<A>(line);
+                const size_t i = size_t((line.y - map.originY) * w + (line.x - map.originX));
+                const Square* cur = levels.at(line.z, i);
+                if (cur != nullptr && prev != nullptr && seen != LOS_BLOCKED) {
+                    if (lineStep(map, cur, i, prev, passDoors) == Blocked) seen = LOS_BLOCKED;
+                }
+                const size_t entry = losIndex(line.x - viewerX, line.y - viewerY, line.z - viewerZ);
+                // The first line to reach a square decides it.
+                if (losAnswer(cache, entry) == 0) setLosAnswer(cache, entry, seen);
+                prev = cur;
+            }
+        });
+        setLosAnswer(cache, target, seen);
+        return seen == LOS_VISIBLE ? Clear : Blocked;
+    }
     onAxis(line, [&]<LineAxis A>() {
         while (!lineDone(line)) {
             advanceLineOn<A>(line);

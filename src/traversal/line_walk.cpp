@@ -23,13 +23,24 @@ StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int
     LineSteps line;
     beginLine(line, x0, y0, z0, x1, y1, z1);
 
+    // Where every position lies in the window, squares are found without bounds tests.
+    LineBox box;
+    const bool near = lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box);
+    const WindowLevels levels(map);
     const StepResult result = onAxis(line, [&]<LineAxis A>() -> StepResult {
         StepResult outcome = Clear;
         int64_t gap = 0;  // steps since the last window crossed (or since the start)
         while (!lineDone(line)) {
-            advanceLineOn<A>(line);
             size_t i = 0;
-            const Square* cur = squareAt(map, line.x, line.y, line.z, i);
+            const Square* cur;
+            if (near) {
+                advanceNearLineOn<A>(line);
+                i = size_t((line.y - map.originY) * map.widthSquares + (line.x - map.originX));
+                cur = levels.at(line.z, i);
+            } else {
+                advanceLineOn<A>(line);
+                cur = squareAt(map, line.x, line.y, line.z, i);
+            }
             if (cur != nullptr && prev != nullptr) {
                 const StepResult r = lineStep(map, cur, i, prev, passDoors);
                 if (r == Blocked) return Blocked;

@@ -184,21 +184,13 @@ StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32
     return levelObjects(square, neighbourOf(map, square, dx, dy, 0), passDoors);
 }
 
-namespace {
-
-/// NeighbourSlot of the step toward (dx, dy), indexed [dy + 1][dx + 1]; -1 for no step.
-constexpr int kSlotOf[3][3] = {
-    {NUpLeft, NUp, NUpRight}, {NLeft, -1, NRight}, {NDownLeft, NDown, NDownRight}};
-
-}  // namespace
-
-StepResult lineStep(const ChunkMap& map, const Square* cur, size_t i, const Square* prev,
-                    bool passDoors) {
+StepResult lineStepWorkedOut(const ChunkMap& map, const Square* cur, size_t i, const Square* prev,
+                             bool passDoors) {
     const int32_t dx = stepOffset(prev->x, cur->x);
     const int32_t dy = stepOffset(prev->y, cur->y);
     const int32_t dz = int32_t(prev->z) - cur->z;
     const bool near = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
-    const int slot = near ? kSlotOf[dy + 1][dx + 1] : -1;
+    const int slot = near ? STEP_SLOT[dy + 1][dx + 1] : -1;
     if (passDoors || dz != 0 || slot < 0) return stepTest(map, cur, dx, dy, dz, true, passDoors);
     uint32_t& memo = map.cells[cur->z].steps[i];
     const uint32_t nibble = (memo >> (4 * slot)) & 0xFu;

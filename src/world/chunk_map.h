@@ -109,6 +109,25 @@ inline const Square* squareAtWindow(const ChunkMap& map, int32_t wx, int32_t wy,
     return squareAtWindow(const_cast<ChunkMap&>(map), wx, wy, z);
 }
 
+/// The squares of every level of the window by window index, looked up without the level's
+/// checks (a level without cells has none).
+class WindowLevels {
+public:
+    explicit WindowLevels(const ChunkMap& map) {
+        for (int32_t z = 0; z < LEVELS; ++z) {
+            squares_[z] = hasCells(map.cells[z]) ? map.cells[z].squares.data() : nullptr;
+        }
+    }
+    /// The square at window index i on level z, or null (also for levels outside 0..7).
+    const Square* at(int32_t z, size_t i) const {
+        if (static_cast<uint32_t>(z) >= uint32_t(LEVELS) || squares_[z] == nullptr) return nullptr;
+        return squares_[z][i];
+    }
+
+private:
+    Square* const* squares_[LEVELS];
+};
+
 /// The square at world (x, y, z) and its window index, or null outside the window, on a bad
 /// level or where absent (index then unset).
 inline const Square* squareAt(const ChunkMap& map, int32_t x, int32_t y, int32_t z, size_t& index) {

@@ -1,5 +1,7 @@
 #include "lighting/contributions.h"
 
+#include <cstring>
+
 #include "core/numeric.h"
 
 namespace lumetra {
@@ -96,6 +98,26 @@ void clearContributions(ContributionStore& store, uint32_t& handle, Contribution
         store.freeLists = handle;
         handle = 0;
     }
+}
+
+bool sameContributions(const ContributionStore& a, uint32_t aHandle, const ContributionStore& b,
+                       uint32_t bHandle) {
+    if (aHandle == 0 && bHandle == 0) return true;
+    for (ContributionList which : {ContributionList::Lights, ContributionList::Torches}) {
+        const int w = int(which);
+        if (contributionCount(a, aHandle, which) != contributionCount(b, bHandle, which)) {
+            return false;
+        }
+        if (aHandle == 0 || bHandle == 0) continue;  // both lists empty
+        for (uint32_t e = a.lists[aHandle].first[w], f = b.lists[bHandle].first[w]; e != 0;
+             e = a.entries[e].next, f = b.entries[f].next) {
+            if (std::memcmp(&a.entries[e].contribution, &b.entries[f].contribution,
+                            sizeof(LightContribution)) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void copyContributions(ContributionStore& store, uint32_t& handle, const ContributionStore& from,

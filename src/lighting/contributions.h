@@ -79,6 +79,9 @@ void addContribution(ContributionStore& store, uint32_t& handle, ContributionLis
                      uint32_t kind);
 /// Empties list `which`; the record goes when both lists are empty.
 void clearContributions(ContributionStore& store, uint32_t& handle, ContributionList which);
+/// Whether two squares' lists hold the same entries, in the same order.
+bool sameContributions(const ContributionStore& a, uint32_t aHandle, const ContributionStore& b,
+                       uint32_t bHandle);
 /// Makes list `which` of `handle` a copy of the same list of `fromHandle` in `from`.
 void copyContributions(ContributionStore& store, uint32_t& handle, const ContributionStore& from,
                        uint32_t fromHandle, ContributionList which);

@@ -4,6 +4,7 @@
 #include "lighting/darkness.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/numeric.h"
 #include "core/result_flags.h"
@@ -83,7 +84,7 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
     return setup;
 }
 
-void updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                           size_t i, int32_t widthSquares) {
     const int inRoom = cells.roomIds[i] != -1 ? 1 : 0;
     float goal = work.targetDarkMulti[i];
@@ -118,6 +119,8 @@ void updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const Darkn
         packColour(truncToByte(minOf(red, 1.0f) * 255.0f), truncToByte(minOf(green, 1.0f) * 255.0f),
                    truncToByte(minOf(blue, 1.0f) * 255.0f));
     work.darkMulti[i] = cur;
+    // Bit for bit: a goal the step would still move toward is not reached.
+    return std::memcmp(&cur, &goal, sizeof cur) == 0;
 }
 
 }  // namespace lumetra

@@ -29,7 +29,8 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
 
 /// Moves the dark multiplier of the square at window index i toward its goal and writes its
 /// final colour, in `work`, the working block of its level; `cells` are that level's cells.
-void updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+/// Returns whether the multiplier is at its goal (a later step, whatever its size, leaves it).
+bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                           size_t i, int32_t widthSquares);
 
 }  // namespace lumetra

@@ -7,6 +7,10 @@ LightingState makeLightingState(int32_t playerIndex, size_t windowSquares) {
     lighting.playerIndex = playerIndex;
     lighting.los = std::make_unique<LosCache>();
     ensureLevels(lighting, 1, windowSquares);
+    // The pass's per-chunk flags, sized once (the window keeps its size for the state's life).
+    const size_t chunks = windowSquares / (size_t(CHUNK_SIZE) * CHUNK_SIZE);
+    lighting.skippedChunks.assign(chunks, 0);
+    lighting.settledChunks.assign(chunks, 0);
     return lighting;
 }
 

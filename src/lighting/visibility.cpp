@@ -117,7 +117,7 @@ VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameIn
     return setup;
 }
 
-void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
+bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
                             const VisibilitySetup& setup, const Square* square, size_t i) {
     const PlayerRecord* player = setup.player;
     LevelBlock& work = lighting.workingLevels[square->z];
@@ -125,11 +125,11 @@ void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
     if (setup.seeAll) {
         work.flags[i] = uint8_t(work.flags[i] | VISIBILITY_FLAGS);
         work.targetDarkMulti[i] = setup.visibleTarget;
-        return;
+        return false;
     }
     bool seen = (work.flags[i] & FlagSeen) != 0;
     bool canSee = false;
-    if (player->square == nullptr) return;
+    if (player->square == nullptr) return false;
 
     const float centreX = static_cast<float>(square->x) + 0.5f;
     const float centreY = static_cast<float>(square->y) + 0.5f;
@@ -151,12 +151,14 @@ void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
         target = rememberedTarget(square, player, setup.scalar0, seen, couldSee);
     }
 
+    bool torchLit = false;
     if (canSee) {
         for (const Torch* torch : lighting.stateTorches) {
             const int32_t id = torch->id.load(relaxed);
             if (id == 0) continue;
             if (applyTorch(torch, id, square, centreX, centreY, player, target, work, i)) {
                 lighting.markedTime = lighting.updateTime;
+                torchLit = true;
             }
         }
     }
@@ -164,6 +166,7 @@ void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
     work.flags[i] = uint8_t((work.flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
                             (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
     work.targetDarkMulti[i] = target;
+    return torchLit;
 }
 
 }  // namespace lumetra

@@ -29,8 +29,9 @@ struct VisibilitySetup {
 VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameInputs& frame);
 
 /// Decides the flags and target darkness of the square at window index i in the working block
-/// of its level, from the player, the line of sight and the torches.
-void updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
+/// of its level, from the player, the line of sight and the torches. Returns whether a torch
+/// lit the square.
+bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
                             const VisibilitySetup& setup, const Square* square, size_t i);
 
 }  // namespace lumetra

@@ -99,8 +99,14 @@ void refreshSides(ChunkMap& map, WindowArea area) {
 /// Copies the squares of the chunk in map column cx, row cy (none where the slot is empty) into
 /// the cells, then refreshes the sides of its squares and of the ring around it.
 void fillChunkCells(ChunkMap& map, int32_t cx, int32_t cy) {
-    const Chunk* chunk = chunkAt(map, cx, cy);
-    if (chunk != nullptr && chunk->maxLevel >= 0) ensureCells(map, chunk->maxLevel + 1);
+    Chunk* chunk = chunkAt(map, cx, cy);
+    map.version += 1;
+    if (chunk != nullptr) {
+        if (chunk->maxLevel >= 0) ensureCells(map, chunk->maxLevel + 1);
+        uint16_t count = 0;
+        for (const auto& square : chunk->squares) count = uint16_t(count + (square != nullptr));
+        chunk->squareCount = count;
+    }
     for (int32_t z = 0; z < LEVELS; ++z) {
         LevelCells& cells = map.cells[z];
         if (!hasCells(cells)) continue;
@@ -156,6 +162,7 @@ void shiftArray(std::vector<T>& a, int64_t w, int64_t h, int64_t dx, int64_t dy)
 /// After a scroll by one chunk: the cells follow their chunks, the line that came in is empty,
 /// and the squares next to it and along the opposite edge lost neighbours.
 void shiftCells(ChunkMap& map, int32_t dcx, int32_t dcy) {
+    map.version += 1;
     const int64_t w = map.widthSquares, h = map.heightSquares;
     const int64_t dx = int64_t(dcx) * CHUNK_SIZE, dy = int64_t(dcy) * CHUNK_SIZE;
     for (LevelCells& cells : map.cells) {
@@ -329,8 +336,10 @@ void resetOrigin(ChunkMap& map, int32_t minChunkX, int32_t minChunkY,
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) releaseSlot(map, cx, cy, returned);
     }
-    for (LevelCells& cells : map.cells)
+    for (LevelCells& cells : map.cells) {
         std::fill(cells.squares.begin(), cells.squares.end(), nullptr);
+    }
+    map.version += 1;
     map.minChunkX = minChunkX;
     map.minChunkY = minChunkY;
     map.dirty = 1;

@@ -7,8 +7,8 @@
 //
 // --lumetra_table also writes the summary to FILE. --lumetra_profile builds one player's
 // steady scene (window side in chunks, levels in use, moving 0/1, a full relight every pass
-// 0/1) and runs PASSES runs of the lighting thread inside profiledRuns() and nothing else, for
-// an instruction profile of settled passes only:
+// 0/1) and runs PASSES runs of the lighting thread inside profiledRuns() and nothing else,
+// every chunk computed, for an instruction profile of settled passes only:
 //   valgrind --tool=callgrind --toggle-collect='*profiledRuns*'
 //            build/release/bench/lumetra_bench --lumetra_profile=20,8,0,0,10 --benchmark_out=FILE
 // --benchmark_out_format=json writes every figure as JSON, as usual.
@@ -25,6 +25,7 @@
 
 #include "benchmarks.h"
 #include "scene.h"
+#include "state/player_state.h"
 
 namespace lumetra::bench {
 namespace {
@@ -161,6 +162,7 @@ private:
 /// frame, as the steady and relight scenes do. Kept out of line for the profiler's toggle.
 [[gnu::noinline]] void profiledRuns(Scene& scene, int passes, bool moving, bool relight) {
     const Viewer home = scene.viewer[0];
+    scene.state(0)->lighting.skipSteadyChunks = false;  // the cost of computing every chunk
     for (int k = 0; k < passes; ++k) {
         scene.light();
         if (moving) scene.viewer[0].y = home.y + float((k + 1) & 1);
@@ -194,6 +196,11 @@ void registerScenes() {
                 ->ArgNames({"window", "levels", "moving"})
                 ->Args({w, l, 0})
                 ->Args({w, l, 1})
+                ->UseManualTime()
+                ->Unit(ms);
+            RegisterBenchmark("standing", standing)
+                ->ArgNames({"window", "levels"})
+                ->Args({w, l})
                 ->UseManualTime()
                 ->Unit(ms);
             RegisterBenchmark("relight", relight)

@@ -1,6 +1,9 @@
 // The lighting thread's cost per pass on town scenes:
 //   steady    one player, no relight; the player stands still (the line-of-sight cache is
-//             kept) or steps to another square every pass (the cache is cleared every pass)
+//             kept, and once the darkness has settled every chunk is left as it is) or steps
+//             to another square every pass (the cache is cleared every pass)
+//   standing  the player stands still but every chunk is computed, as when something the
+//             whole window depends on (the frame colour, a torch) changes every frame
 //   relight   the same worlds with a full relight every pass, 10, 50 or 200 point lights
 //             (radii 3..15) and 30 room lights
 //   walk      a player walking one square per pass along a street, five chunks one way and
@@ -55,10 +58,12 @@ void reportMemory(benchmark::State& bs, const Scene& scene) {
 
 }  // namespace
 
-void steady(benchmark::State& bs) {
+namespace {
+
+void steadyScene(benchmark::State& bs, bool moving, bool computeEveryChunk) {
     const int32_t window = int32_t(bs.range(0)), levels = int32_t(bs.range(1));
-    const bool moving = bs.range(2) != 0;
     Scene& scene = Scene::use({window, levels, 1}, {50, 30});
+    scene.state(0)->lighting.skipSteadyChunks = !computeEveryChunk;
     const Viewer home = scene.viewer[0];
     PassTotals totals;
     for (auto _ : bs) {
@@ -70,8 +75,19 @@ void steady(benchmark::State& bs) {
         scene.frameAll();
     }
     scene.viewer[0] = home;
+    scene.state(0)->lighting.skipSteadyChunks = true;
     reportPasses(bs, scene, totals);
     reportMemory(bs, scene);
+}
+
+}  // namespace
+
+void steady(benchmark::State& bs) {
+    steadyScene(bs, bs.range(2) != 0, false);
+}
+
+void standing(benchmark::State& bs) {
+    steadyScene(bs, false, true);
 }
 
 /// relight/window:W/levels:L/lights:N

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "benchmarks.h"
+#include "machine.h"
 #include "scene.h"
 #include "state/player_state.h"
 
@@ -268,6 +269,8 @@ int main(int argc, char** argv) {
         }
     }
     argc = kept;
+    // Measured before any scene, so that its buffers are not part of a scene's peak.
+    lumetra::bench::copyBytesPerSecond();
     lumetra::bench::registerScenes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

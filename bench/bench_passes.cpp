@@ -20,6 +20,8 @@
 #include <cstdint>
 
 #include "benchmarks.h"
+#include "lighting/level_block.h"
+#include "machine.h"
 #include "scene.h"
 #include "state/player_state.h"
 
@@ -54,6 +56,20 @@ void reportMemory(benchmark::State& bs, const Scene& scene) {
     bs.counters["levels_MB"] = double(m.levels) / 1e6;
     bs.counters["world_MB"] = double(m.world) / 1e6;
     bs.counters["KB_per_window_square"] = double(m.total()) / double(scene.windowSquares()) / 1e3;
+    bs.counters["world_B_per_square"] = double(m.world) / double(scene.presentSquares());
+    bs.counters["peak_RSS_MB"] = double(peakResidentBytes()) / 1e6;
+}
+
+/// The least a pass that computes every square can cost: reading each present square's
+/// published values and writing its working ones (LEVEL_BYTES_PER_SQUARE each way) at the
+/// rate this machine copies memory. The ratio says how far the pass is from it.
+void reportFloor(benchmark::State& bs, const Scene& scene, const PassTotals& totals) {
+    if (totals.runs == 0) return;
+    const double bytes = 2.0 * double(LEVEL_BYTES_PER_SQUARE) * double(scene.presentSquares());
+    const double floor = bytes / copyBytesPerSecond();
+    const double perRun = (totals.replay + totals.pass) / double(totals.runs);
+    bs.counters["floor_ms"] = floor * 1e3;
+    bs.counters["floor_ratio"] = perRun / floor;
 }
 
 }  // namespace
@@ -78,6 +94,7 @@ void steadyScene(benchmark::State& bs, bool moving, bool computeEveryChunk) {
     scene.state(0)->lighting.skipSteadyChunks = true;
     reportPasses(bs, scene, totals);
     reportMemory(bs, scene);
+    reportFloor(bs, scene, totals);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "lighting/lighting_pass.h"
 #include "lighting/player_record.h"
+#include "machine.h"
 #include "state/context.h"
 #include "state/player_state.h"
 #include "state/replay.h"
@@ -65,6 +66,7 @@ void Scene::release() {
 Scene::Scene(const WorldSetup& world, const LightSetup& lights)
     : world(world), lights(lights), town(world.levels, world.style) {
     api.destroy();
+    resetPeakResident();  // the peak of this scene, without the scenes before it
     const int32_t side = world.windowChunks * 10;
     for (int p = 0; p < world.players; ++p) {
         // Four players' windows overlap: each is three chunks from the next in x or y.

@@ -124,6 +124,32 @@ TEST_F(LightingPassTest, ChunksInTheirFirstPassForgetAndTakeTheirTargetsAtOnce) 
     EXPECT_EQ(dark(5, 15), 0.0f);
 }
 
+TEST_F(LightingPassTest, ALevelFirstReachedAfterTheFirstPassGetsItsBlocksThen) {
+    start();
+    runPass(T0);
+    runPass(T0 + 1 * MS);
+    const PlayerState* state = slotState(0);
+    ASSERT_EQ(state->lighting.publishedLevels[1].squares, 0u) << "level 0 only so far";
+    world.fill(10, 10, 19, 19, 3);
+    world.player.seeAll = true;
+    runPass(T0 + 2 * MS);  // hands the chunk over; the next pass lights level 3
+    runPass(T0 + 3 * MS);
+    EXPECT_EQ(state->lighting.levelCount, 4);
+    EXPECT_TRUE(api.getSeen(0, 15, 15, 3));
+    EXPECT_EQ(api.getTargetDarkMulti(0, 15, 15, 3), 1.0f);
+    // The chunk was lit before: the level's fresh blocks hold zeros, and it fades up from them.
+    EXPECT_GT(dark(15, 15, 3), 0.0f);
+    EXPECT_LT(dark(15, 15, 3), 1.0f);
+    SquareLighting s{};
+    EXPECT_TRUE(readSquareLighting(jni, api, 0, 12, 12, 3, s));
+    for (int32_t z = 1; z < LEVELS; ++z) {
+        const bool inUse = z < 4;
+        EXPECT_EQ(state->lighting.publishedLevels[z].squares != 0, inUse) << z;
+        EXPECT_EQ(state->lighting.workingLevels[z].squares != 0, inUse) << z;
+    }
+    EXPECT_EQ(takeException(), "");
+}
+
 TEST_F(LightingPassTest, LitFlagsArePublishedForPresentChunks) {
     for (int32_t x = 0; x < 10; ++x) {
         for (int32_t y = 20; y < 30; ++y) world.remove(x, y, 0);  // chunk (0, 2) has no squares
@@ -274,6 +300,25 @@ TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquare
     EXPECT_TRUE(passKeeps(T0 + 8 * MS));
     EXPECT_FALSE(passKeeps(T0 + 9 * MS)) << "the window moved";
     EXPECT_FALSE(state->lighting.los->dirty);
+}
+
+TEST_F(LightingPassTest, AStepRememberedBeforeADoorOpensIsWorkedOutAgain) {
+    // A wall between x 20 and 21 with a closed door at (21, 15): the row y = 15 is the only way
+    // through. Line walks remember each step's answer until a chunk around it changes.
+    for (int32_t y = 0; y < 30; ++y) {
+        if (y != 15) world.wall(20, y, 0, 1, 0);
+    }
+    world.addDoor(21, 15, 0, false, false, false);
+    start();
+    runPass(T0);
+    runPass(T0 + 1 * MS);
+    ASSERT_FALSE(api.getCouldSee(0, 25, 15, 0));
+    world.square(21, 15, 0).objects.clear();
+    world.addDoor(21, 15, 0, false, true, false);  // the chunk is sent again, the door open
+    world.player.x = 14.5f;  // and the player steps, so the line is walked again
+    runPass(T0 + 2 * MS);
+    runPass(T0 + 3 * MS);
+    EXPECT_TRUE(api.getCouldSee(0, 25, 15, 0)) << "the step through the door is not the old one";
 }
 
 TEST_F(LightingPassTest, TemporaryLightsAgeByTheFramesOfTheTopState) {

@@ -113,11 +113,14 @@ void synchroniseLights(LightRegistry& reg, PlayerState& state) {
 
 void reserveSynchronisation(LightRegistry& reg, PlayerState& state, UpdateCommand* spare) {
     const int i = state.playerIndex;
-    // Upper bounds of what the synchronisation adds, counted the way it decides.
+    // Upper bounds of what the synchronisation adds, counted the way it decides. Byte i changes
+    // only in state i's own turns, so it stays as read here. Life does not: another state's pass
+    // may age any live temporary light to 0 before the synchronisation runs, so every active one
+    // may expire.
     size_t toAdd = 0, expiring = 0, toRemove = 0;
     for (const auto& light : reg.lights) {
         if (light->inState[i].load(relaxed) == 0) ++toAdd;
-        if (expired(*light)) ++expiring;
+        if (light->startLife > 0 && light->active) ++expiring;
     }
     for (const auto& light : reg.retiredLights) {
         if (light->inState[i].load(relaxed) != 0) ++toRemove;
@@ -138,6 +141,8 @@ void reserveSynchronisation(LightRegistry& reg, PlayerState& state, UpdateComman
     }
     reserveMore(reg.retiredLights, expiring);
     reserveMore(reg.spareLights, reg.retiredLights.size() + expiring);
+    // The lighting thread appends the additions to stateLights in the replay.
+    reserveMore(state.lighting.stateLights, toAdd);
     reserveMore(state.lighting.stateRoomLights, roomsToAdd);
     reserveMore(reg.spareRoomLights, reg.retiredRoomLights.size());
     reserveMore(state.lighting.stateTorches, torchesToAdd);

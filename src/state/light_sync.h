@@ -16,8 +16,9 @@ struct UpdateCommand;
 void synchroniseLights(LightRegistry& reg, PlayerState& state);
 /// Main thread, before a hand-over changes anything: makes room in every list that the
 /// synchronisation of `state` can grow (the registry's retired and spare lists, the state's
-/// room-light and torch lists, the LightChanges command), so that synchroniseLights then
-/// allocates nothing and cannot fail half-way. `spare` is the record a new LightChanges command
+/// room-light and torch lists, the LightChanges command, and the state's light list for the
+/// replay that applies the command), so that synchroniseLights and that replay then allocate
+/// nothing and cannot fail half-way. `spare` is the record a new LightChanges command
 /// would be taken from; `recording` is the list that will become `replay`.
 void reserveSynchronisation(LightRegistry& reg, PlayerState& state, UpdateCommand* spare);
 /// The state's LightChanges command in `replay`, created at the end when there is none.

@@ -38,6 +38,8 @@ void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX, i
     state.chunkMap = std::move(map);
     state.lighting = std::move(lighting);
     state.updateCounter = 0;
+    state.squareRecords = 0;
+    state.squaresInPlay = 0;
     state.resultsReady.store(false, std::memory_order_release);
 }
 

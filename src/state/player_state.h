@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -35,7 +36,18 @@ struct PlayerState {
     RecyclePool<SquareObject> objectPool;
     RecyclePool<PlayerRecord> playerPool;
     RecyclePool<PlayerRecord> returnedPlayers;
+    /// Square records made for this state (main thread). They are freed only with the state,
+    /// so those not in a pool are in the map or in a command's chunk.
+    size_t squareRecords = 0;
+    /// Squares in the map or in the replay's chunks when `replay` was handed over: the most
+    /// the replay can send to returnedSquares (written before the flag store that hands over).
+    size_t squaresInPlay = 0;
 };
+
+/// Square records of the state in neither square pool: in the map or in a command's chunk.
+inline size_t squaresOutsidePools(const PlayerState& state) {
+    return state.squareRecords - state.squarePool.size() - state.returnedSquares.size();
+}
 
 /// A state for a window of chunks, allocated whole or not at all.
 std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,

@@ -1,8 +1,10 @@
 #include "state/replay.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
+#include "core/lists.h"
 #include "core/numeric.h"
 #include "lighting/frame_inputs.h"
 #include "lighting/light_propagation.h"
@@ -85,7 +87,39 @@ void locatePlayer(const ChunkMap& map, PlayerRecord& player) {
         squareAt(map, truncToInt32(player.x), truncToInt32(player.y), truncToInt32(player.z));
 }
 
+size_t countOfType(const CommandList& list, CommandType type) {
+    size_t count = 0;
+    for (const auto& command : list) count += command->type == type ? 1 : 0;
+    return count;
+}
+
 }  // namespace
+
+// What the replay appends: every command to returnedCommands (the LightChanges command last);
+// for a SetPlayer command the record it replaces to returnedPlayers; the squares of every chunk
+// a scroll, a teleport or an InstallChunk releases to returnedSquares. A square is released at
+// most once, and every square the replay can release is in the map or in one of its chunks,
+// that is in neither square pool. The returned pools are empty when the replay starts (the
+// hand-over moves them to the main side), so their capacity is what counts.
+void reserveForReplay(PlayerState& state, size_t moreCommands) {
+    reserveCapacity(state.returnedCommands, state.recording.size() + moreCommands);
+    reserveCapacity(state.returnedPlayers, countOfType(state.recording, CommandType::SetPlayer));
+    reserveCapacity(state.returnedSquares, squaresOutsidePools(state));
+}
+
+bool reserveReplayRoom(PlayerState& state) {
+    const UpdateCommand* changes = firstOfType(state.replay, CommandType::LightChanges);
+    try {
+        reserveMore(state.returnedCommands, state.replay.size());
+        reserveMore(state.returnedPlayers, countOfType(state.replay, CommandType::SetPlayer));
+        reserveMore(state.returnedSquares, state.squaresInPlay);
+        if (changes != nullptr)
+            reserveMore(state.lighting.stateLights, changes->lightsToAdd.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 void replayCommands(PlayerState& state) {
     ChunkMap& map = state.chunkMap;

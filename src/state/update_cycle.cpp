@@ -1,6 +1,7 @@
 #include "state/update_cycle.h"
 
 #include <climits>
+#include <memory>
 #include <utility>
 
 #include "lighting/lighting_pass.h"
@@ -23,27 +24,36 @@ PlayerState* ownSlot(int32_t playerIndex) {
 
 /// Allocates, before anything changes, all the storage a hand-over uses: room in the pools for
 /// what comes back, in `recording` (the next `replay`) for a LightChanges command, a record to
-/// make it from, and room in every list the light synchronisation grows. After this handOver
-/// allocates nothing, so running out of memory fails the call with the state as it was instead
-/// of leaving a hand-over half done (lists swapped, results still marked ready).
-void reserveHandOver(PlayerState& state) {
+/// make it from, room in every list the light synchronisation grows, and room for everything
+/// the replay of the handed commands appends (reserveForReplay). After this neither handOver
+/// nor the lighting thread's replay allocates, so running out of memory fails this call with
+/// the state as it was instead of leaving a hand-over or a replay half done. Returns the record
+/// the LightChanges command would be made from when the pools hold none (else null); it goes to
+/// commandPool in handOver.
+std::unique_ptr<UpdateCommand> reserveHandOver(PlayerState& state) {
+    std::unique_ptr<UpdateCommand> spare;
+    if (state.commandPool.empty() && state.returnedCommands.empty()) {
+        spare = std::make_unique<UpdateCommand>();
+    }
     reserveMore(state.commandPool, state.returnedCommands.size() + 1);
     reserveMore(state.squarePool, state.returnedSquares.size());
     reserveMore(state.playerPool, state.returnedPlayers.size());
     reserveOneMore(state.recording);
-    if (state.commandPool.empty() && state.returnedCommands.empty()) {
-        state.commandPool.push_back(std::make_unique<UpdateCommand>());  // room reserved above
-    }
     // A new command is the last record of commandPool once returnedCommands is appended to it.
-    UpdateCommand* spare = state.returnedCommands.empty() ? state.commandPool.back().get()
-                                                          : state.returnedCommands.back().get();
-    reserveSynchronisation(context().registry, state, spare);
+    UpdateCommand* next = spare != nullptr                  ? spare.get()
+                          : !state.returnedCommands.empty() ? state.returnedCommands.back().get()
+                                                            : state.commandPool.back().get();
+    reserveSynchronisation(context().registry, state, next);
+    reserveForReplay(state, 1);  // the commands recorded and the LightChanges command
+    return spare;
 }
 
 /// Results of a finished pass go to the main thread; the new commands go to the lighting
 /// thread. Every write here happens before the release store of resultsReady. Nothing here
 /// allocates: reserveHandOver has made room for all of it.
-void handOver(PlayerState& state) {
+void handOver(PlayerState& state, std::unique_ptr<UpdateCommand> spare) {
+    if (spare != nullptr) state.commandPool.push_back(std::move(spare));
+    state.squaresInPlay = squaresOutsidePools(state);
     std::swap(state.recording, state.replay);
     appendAll(state.commandPool, state.returnedCommands);
     appendAll(state.squarePool, state.returnedSquares);
@@ -120,37 +130,51 @@ void stateEndUpdate() {
     PlayerState* state = ctx.currentState;
     const bool started = state->started.load(std::memory_order_acquire);
     const bool ready = started && state->resultsReady.load(std::memory_order_acquire);
-    // The only step that can fail (out of memory) comes first: a failed call changes nothing.
-    if (ready) reserveHandOver(*state);
+    const bool starts =
+        !started && firstOfType(state->recording, CommandType::SetPlayer) != nullptr;
+    // The only steps that can fail (out of memory) come first: a failed call changes nothing.
+    std::unique_ptr<UpdateCommand> spare;
+    if (ready) {
+        spare = reserveHandOver(*state);
+    } else if (starts) {
+        reserveForReplay(*state, 0);
+    }
     // A chunk or square left open would otherwise be written after its command went to the
     // lighting thread.
     ctx.currentSquare = nullptr;
     ctx.currentChunk = nullptr;
-    if (!started) {
-        if (firstOfType(state->recording, CommandType::SetPlayer) != nullptr) {
-            std::swap(state->recording, state->replay);
-            state->started.store(true, std::memory_order_release);
-        }
+    if (starts) {
+        state->squaresInPlay = squaresOutsidePools(*state);
+        std::swap(state->recording, state->replay);
+        state->started.store(true, std::memory_order_release);
     } else if (ready) {
-        handOver(*state);
+        handOver(*state, std::move(spare));
     }
     ctx.currentState = nullptr;
 }
 
-void doLightingUpdate(int64_t time) {
+bool doLightingUpdate(int64_t time) {
+    Context& ctx = context();
+    bool allLit = true;
     for (int i = 0; i < PLAYER_SLOTS; ++i) {
         PlayerState* state = slotState(i);
         if (state == nullptr) continue;
         // resultsReady before started: a state re-created while Ready is seen as not started.
         if (state->resultsReady.load(std::memory_order_acquire)) continue;
         if (!state->started.load(std::memory_order_acquire)) continue;
+        // Nothing is applied when the replay lacks room: the state stays as it is, the other
+        // states are lit, and the next call tries it again.
+        if (!reserveReplayRoom(*state)) {
+            allLit = false;
+            continue;
+        }
         replayCommands(*state);
-        Context& ctx = context();
         if (runLightingPass(state->lighting, state->chunkMap, ctx.frameColor,
                             ctx.darkMultiRate.load(std::memory_order_relaxed), time)) {
             state->resultsReady.store(true, std::memory_order_release);
         }
     }
+    return allLit;
 }
 
 bool waitingForMain() {

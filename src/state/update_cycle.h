@@ -16,8 +16,9 @@ void stateEndFrame(float red, float green, float blue, float scalar0, float scal
                    float scalar3, bool resetVisibility, float relightScore);
 /// Closes the current update: starts the state, or hands results over when they are ready.
 void stateEndUpdate();
-/// Lighting thread: replays and lights every state that is started and not ready.
-void doLightingUpdate(int64_t time);
+/// Lighting thread: replays and lights every state that is started and not ready. Returns
+/// false when memory ran out for some state, which is then left for the next call as it was.
+bool doLightingUpdate(int64_t time);
 /// True when some state has results waiting for the main thread.
 bool waitingForMain();
 /// The hand-over counter of a slot, -1 when empty.

@@ -13,6 +13,8 @@ struct UpdateCommand;
 /// Main thread, at a hand-over: brings the state's light lists in line with the registry.
 /// Lights travel to the lighting thread in the LightChanges command of `replay`; room lights
 /// and torches go straight into the state's lists, which the lighting thread is not reading.
+/// A record's first synchronisation may first clear the bytes of its player index (see
+/// PlayerState::staleLightBytes).
 void synchroniseLights(LightRegistry& reg, PlayerState& state);
 /// Main thread, before a hand-over changes anything: makes room in every list that the
 /// synchronisation of `state` can grow (the registry's retired and spare lists, the state's

@@ -42,6 +42,10 @@ struct PlayerState {
     /// Squares in the map or in the replay's chunks when `replay` was handed over: the most
     /// the replay can send to returnedSquares (written before the flag store that hands over).
     size_t squaresInPlay = 0;
+    /// Byte playerIndex of the registry's inState and activeInState may still describe what a
+    /// replaced record of this index held, which the lighting thread may still be using: the
+    /// first synchronisation of this record clears them before anything else (main thread).
+    bool staleLightBytes = false;
 };
 
 /// Square records of the state in neither square pool: in the map or in a command's chunk.

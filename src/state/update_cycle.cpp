@@ -10,6 +10,7 @@
 #include "state/light_sync.h"
 #include "state/player_state.h"
 #include "state/replay.h"
+#include "state/retired_states.h"
 #include "state/update_command.h"
 #include "world/chunk_map.h"
 
@@ -79,15 +80,30 @@ void handOver(PlayerState& state, std::unique_ptr<UpdateCommand> spare) {
 void stateBeginUpdate(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
                       int32_t widthChunks, int32_t heightChunks) {
     Context& ctx = context();
+    freeRetiredStates(ctx);
     PlayerState* state = ownSlot(playerIndex);
     if (state == nullptr) {
         state = createState(playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks).release();
         ctx.playerStates[playerIndex].store(state, std::memory_order_release);
     } else if (state->chunkMap.widthChunks != widthChunks ||
                state->chunkMap.heightChunks != heightChunks) {
-        recreateState(*state, playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
-        // The new state must receive every light again at its first synchronisation.
-        forgetPlayerIndex(ctx.registry, playerIndex);
+        const bool ready = state->resultsReady.load(std::memory_order_acquire);
+        if (state->started.load(std::memory_order_acquire) && !ready) {
+            // Pending: the lighting thread may be replaying or lighting the record right now.
+            // It keeps it until it cannot reach it any more; the slot gets a fresh record.
+            std::unique_ptr<PlayerState> fresh =
+                createState(playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
+            fresh->staleLightBytes = true;
+            state = replaceState(ctx, playerIndex, std::move(fresh));
+        } else {
+            // Ready or Unstarted: the lighting thread leaves the record alone.
+            recreateState(*state, playerIndex, chunkMinX, chunkMinY, widthChunks, heightChunks);
+            // The new state must receive every light again at its first synchronisation. A
+            // replaced record of this index that the lighting thread may still be using keeps
+            // the bytes until then (retired_states.h); a Ready record proves it is not.
+            state->staleLightBytes = !ready && retiredStateWaiting(ctx, playerIndex);
+            if (!state->staleLightBytes) forgetPlayerIndex(ctx.registry, playerIndex);
+        }
     }
     ctx.currentState = state;
 }
@@ -155,6 +171,7 @@ void stateEndUpdate() {
 
 bool doLightingUpdate(int64_t time) {
     Context& ctx = context();
+    const uint32_t retirements = lightingCallBegins(ctx);
     bool allLit = true;
     for (int i = 0; i < PLAYER_SLOTS; ++i) {
         PlayerState* state = slotState(i);
@@ -174,6 +191,7 @@ bool doLightingUpdate(int64_t time) {
             state->resultsReady.store(true, std::memory_order_release);
         }
     }
+    lightingCallEnds(ctx, retirements);
     return allLit;
 }
 
@@ -196,6 +214,8 @@ void configure(float rate) {
 
 void destroyAll() {
     Context& ctx = context();
+    // The lighting thread is not running (the caller's duty): nothing can reach these records.
+    ctx.retiredStates.clear();
     for (auto& slot : ctx.playerStates) {
         std::unique_ptr<PlayerState> state(slot.load(std::memory_order_relaxed));
         slot.store(nullptr, std::memory_order_release);

@@ -8,7 +8,8 @@ namespace lumetra {
 
 struct PlayerState;
 
-/// Makes the player's state current, creating it or re-creating it for a new size.
+/// Makes the player's state current, creating it or re-creating it for a new size (frees the
+/// replaced records the lighting thread is done with first).
 void stateBeginUpdate(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
                       int32_t widthChunks, int32_t heightChunks);
 /// Records (or merges into) the EndFrame command of the current state.
@@ -24,7 +25,7 @@ bool waitingForMain();
 /// The hand-over counter of a slot, -1 when empty.
 int32_t stateUpdateCounter(int32_t playerIndex);
 void configure(float rate);
-/// Frees every state, clears the cursors and empties the light registry.
+/// Frees every state (replaced ones too), clears the cursors and empties the light registry.
 void destroyAll();
 
 }  // namespace lumetra

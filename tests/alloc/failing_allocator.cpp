@@ -85,53 +85,31 @@ UncountedScope::~UncountedScope() {
 }
 
 namespace {
-UncountedJni* activeJni = nullptr;  // the one environment these entry points forward to
+UncountedJni* activeJni = nullptr;  // the one environment the forwarders call
 }  // namespace
 
+template <auto Slot, class R, class... Args>
+R JNICALL UncountedJni::forward(JNIEnv*, Args... args) {
+    UncountedScope scope;
+    JNIEnv* env = activeJni->jni_.env();
+    return (env->functions->*Slot)(env, args...);
+}
+
 UncountedJni::UncountedJni() {
+    using T = JNINativeInterface_;
     table_ = *jni_.env()->functions;
-    table_.FindClass = &UncountedJni::findClass;
-    table_.ThrowNew = &UncountedJni::throwNew;
-    table_.GetArrayLength = &UncountedJni::getArrayLength;
-    table_.GetIntArrayElements = &UncountedJni::getIntArrayElements;
-    table_.ReleaseIntArrayElements = &UncountedJni::releaseIntArrayElements;
+    table_.FindClass = &forward<&T::FindClass, jclass, const char*>;
+    table_.ThrowNew = &forward<&T::ThrowNew, jint, jclass, const char*>;
+    table_.GetArrayLength = &forward<&T::GetArrayLength, jsize, jarray>;
+    table_.GetIntArrayElements = &forward<&T::GetIntArrayElements, jint*, jintArray, jboolean*>;
+    table_.ReleaseIntArrayElements =
+        &forward<&T::ReleaseIntArrayElements, void, jintArray, jint*, jint>;
     env_.functions = &table_;
     activeJni = this;
 }
 
 UncountedJni::~UncountedJni() {
     if (activeJni == this) activeJni = nullptr;
-}
-
-jclass JNICALL UncountedJni::findClass(JNIEnv*, const char* name) {
-    UncountedScope scope;
-    JNIEnv* env = activeJni->jni_.env();
-    return env->functions->FindClass(env, name);
-}
-
-jint JNICALL UncountedJni::throwNew(JNIEnv*, jclass cls, const char* message) {
-    UncountedScope scope;
-    JNIEnv* env = activeJni->jni_.env();
-    return env->functions->ThrowNew(env, cls, message);
-}
-
-jsize JNICALL UncountedJni::getArrayLength(JNIEnv*, jarray array) {
-    UncountedScope scope;
-    JNIEnv* env = activeJni->jni_.env();
-    return env->functions->GetArrayLength(env, array);
-}
-
-jint* JNICALL UncountedJni::getIntArrayElements(JNIEnv*, jintArray array, jboolean* isCopy) {
-    UncountedScope scope;
-    JNIEnv* env = activeJni->jni_.env();
-    return env->functions->GetIntArrayElements(env, array, isCopy);
-}
-
-void JNICALL UncountedJni::releaseIntArrayElements(JNIEnv*, jintArray array, jint* elements,
-                                                   jint mode) {
-    UncountedScope scope;
-    JNIEnv* env = activeJni->jni_.env();
-    env->functions->ReleaseIntArrayElements(env, array, elements, mode);
 }
 
 }  // namespace lumetra::test

@@ -51,12 +51,9 @@ public:
     TestJni& jni() { return jni_; }
 
 private:
-    static jclass JNICALL findClass(JNIEnv* env, const char* name);
-    static jint JNICALL throwNew(JNIEnv* env, jclass cls, const char* message);
-    static jsize JNICALL getArrayLength(JNIEnv* env, jarray array);
-    static jint* JNICALL getIntArrayElements(JNIEnv* env, jintArray array, jboolean* isCopy);
-    static void JNICALL releaseIntArrayElements(JNIEnv* env, jintArray array, jint* elements,
-                                                jint mode);
+    /// Calls the test environment's function `Slot` in an UncountedScope.
+    template <auto Slot, class R, class... Args>
+    static R JNICALL forward(JNIEnv*, Args... args);
 
     TestJni jni_;
     JNINativeInterface_ table_{};

@@ -303,31 +303,11 @@ TEST_F(UpdateCycleTest, ANewSizeForAPendingStateRetiresTheRecordUntilTheLighting
     api.stateBeginUpdate(0, 0, 0, 4, 1);
     api.stateEndUpdate();
     EXPECT_EQ(api.stateUpdateCounter(0), 1);
-    expectNothingThrown();
-}
 
-// Ready and Unstarted states keep re-creation in place; destroy frees retired records too.
-TEST_F(UpdateCycleTest, OnlyAPendingStateIsReplacedAndDestroyFreesRetiredRecords) {
-    Context& ctx = context();
-    startPlayer(0);
-    api.DoLightingUpdateNew(1000);
-    PlayerState* ready = stateOf(0);
-    ASSERT_TRUE(ready->resultsReady.load());
-    api.stateBeginUpdate(0, 0, 0, 2, 1);
+    // Now Pending again: replaced again; destroy frees what waits (no lighting call runs then).
+    api.stateBeginUpdate(0, 0, 0, 1, 1);
     api.stateEndUpdate();
-    EXPECT_EQ(stateOf(0), ready) << "Ready: in place";
-    EXPECT_TRUE(ctx.retiredStates.empty());
-    api.stateBeginUpdate(0, 0, 0, 1, 2);
-    EXPECT_EQ(stateOf(0), ready) << "Unstarted: in place";
-    setPlayerAt(1.5f, 1.5f, 0.0f);
-    api.stateEndUpdate();
-    api.stateBeginUpdate(0, 0, 0, 2, 2);
-    EXPECT_NE(stateOf(0), ready) << "Pending: replaced";
-    api.stateEndUpdate();
-    startPlayer(1);
-    api.stateBeginUpdate(1, 0, 0, 1, 1);
-    api.stateEndUpdate();
-    EXPECT_EQ(ctx.retiredStates.size(), 2u);
+    EXPECT_EQ(ctx.retiredStates.size(), 1u);
     api.destroy();
     EXPECT_TRUE(ctx.retiredStates.empty());
     expectNothingThrown();

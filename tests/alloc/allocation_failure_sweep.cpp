@@ -32,8 +32,8 @@
 
 #include "failing_allocator.h"
 #include "foundation_helpers.h"
-#include "native_api.h"
 #include "lights/light_registry.h"
+#include "native_api.h"
 #include "state/context.h"
 #include "state/player_state.h"
 
@@ -96,7 +96,8 @@ private:
                     a.squareSet(k % 2 == 0, k == 1, true, k == 3, z == 0 && k == 4, mask, 1, room);
                 });
                 if (z == 0 && k == 2) {
-                    call("squareAddDoor", [=](Api& a) { a.squareAddDoor(false, variant != 0, true); });
+                    call("squareAddDoor",
+                         [=](Api& a) { a.squareAddDoor(false, variant != 0, true); });
                     call("squareAddWindow", [](Api& a) { a.squareAddWindow(true, false, false); });
                 }
                 if (z == 0 && k == 3) {
@@ -144,8 +145,7 @@ private:
             Call::Lighting);
     }
     void lightingDone(int32_t cx, int32_t cy) {
-        add("chunkLightingDone",
-            [=](Api& a) { return uint64_t(a.chunkLightingDone(cx, cy)) + 2; });
+        add("chunkLightingDone", [=](Api& a) { return uint64_t(a.chunkLightingDone(cx, cy)) + 2; });
     }
 
     /// The registry changes of one frame: every kind of light, added, changed and removed.
@@ -157,7 +157,8 @@ private:
                 break;
             case 2:
                 call("removeLight", [](Api& a) { a.removeLight(2); });
-                call("addLight", [](Api& a) { a.addLight(3, 16, 6, 0, 5, 0.5f, 0.5f, 1, 0, true); });
+                call("addLight",
+                     [](Api& a) { a.addLight(3, 16, 6, 0, 5, 0.5f, 0.5f, 1, 0, true); });
                 break;
             case 3:
                 // The temporary light's id goes to a new temporary light.
@@ -172,7 +173,8 @@ private:
                 break;
             case 5:
                 call("removeRoomLight", [](Api& a) { a.removeRoomLight(1); });
-                call("addRoomLight", [](Api& a) { a.addRoomLight(2, 1, 2, 11, 11, 0, 5, 3, true); });
+                call("addRoomLight",
+                     [](Api& a) { a.addRoomLight(2, 1, 2, 11, 11, 0, 5, 3, true); });
                 break;
             case 6:
                 call("setLightActive", [](Api& a) { a.setLightActive(1, false); });
@@ -185,9 +187,8 @@ private:
                 break;
             case 8:
                 call("setLightActive", [](Api& a) { a.setLightActive(1, true); });
-                call("updateTorch", [](Api& a) {
-                    a.updateTorch(2, 13.5f, 12.5f, 0, 0, 1, 6, 1, true, 0.3f, 4);
-                });
+                call("updateTorch",
+                     [](Api& a) { a.updateTorch(2, 13.5f, 12.5f, 0, 0, 1, 6, 1, true, 0.3f, 4); });
                 break;
             default:
                 break;
@@ -199,9 +200,8 @@ private:
         call("addLight", [](Api& a) { a.addLight(1, 4, 4, 0, 6, 1, 0.8f, 0.6f, 0, true); });
         call("addLight", [](Api& a) { a.addLight(2, 15, 12, 0, 12, 0.3f, 0.4f, 1, 0, true); });
         call("addRoomLight", [](Api& a) { a.addRoomLight(1, 1, 1, 2, 2, 0, 4, 4, true); });
-        call("updateTorch", [](Api& a) {
-            a.updateTorch(1, 5.5f, 5.5f, 0, 1, 0, 6, 1, true, 0.5f, 2);
-        });
+        call("updateTorch",
+             [](Api& a) { a.updateTorch(1, 5.5f, 5.5f, 0, 1, 0, 6, 1, true, 0.5f, 2); });
         call("addTempLight", [](Api& a) { a.addTempLight(50, 8, 8, 0, 4, 1, 1, 1, 3); });
 
         // Player 0: 2 x 2 chunks from (0, 0). Player 1: 2 x 1 from (1, 1).
@@ -384,8 +384,8 @@ protected:
                 stopFailingAllocations();
                 result = call.run(api);
             } else if (failAt > 0 && k < failingCall) {
-                ASSERT_FALSE(anAllocationFailed()) << "allocations differ from the first run before "
-                                                   << where;
+                ASSERT_FALSE(anAllocationFailed())
+                    << "allocations differ from the first run before " << where;
             }
             ASSERT_EQ(jni().exception(), "") << where;
             if (call.kind == Call::Lighting && failAt == 0) {
@@ -395,7 +395,8 @@ protected:
             if (k < recordFrom) continue;
             Hash h;
             h.add(result);
-            if (call.kind == Call::EndUpdate) h.add(hashPublished(api, jni(), scratch, call.player));
+            if (call.kind == Call::EndUpdate)
+                h.add(hashPublished(api, jni(), scratch, call.player));
             record.results[k] = h.value;
         }
         record.allocations = countedAllocations();
@@ -440,8 +441,7 @@ TEST_F(AllocationFailureTest, EveryAllocationOfASessionFailsCleanlyAndTheRetryGi
     std::map<std::string, int> failedIn;  // runs per method whose call ran out of memory
     for (int64_t n = 1; n <= reference.allocations && !HasFailure(); n += stride) {
         // The call that makes the n-th allocation in the run without a failure.
-        while (failingCall + 1 < calls.size() &&
-               reference.allocationsBefore[failingCall + 1] < n) {
+        while (failingCall + 1 < calls.size() && reference.allocationsBefore[failingCall + 1] < n) {
             ++failingCall;
         }
         RunRecord failed;
@@ -457,7 +457,8 @@ TEST_F(AllocationFailureTest, EveryAllocationOfASessionFailsCleanlyAndTheRetryGi
     }
     std::printf("[ sweep    ] %lld runs, each with one allocation failing; in\n",
                 static_cast<long long>(runs));
-    for (const auto& [name, count] : failedIn) std::printf("             %4d %s\n", count, name.c_str());
+    for (const auto& [name, count] : failedIn)
+        std::printf("             %4d %s\n", count, name.c_str());
 }
 
 // Every allocation of an addition to the light registry may fail: the light, room light or

@@ -171,6 +171,8 @@ void markRoomSurroundings(const RoomLight* l, ChunkMap& map) {
 void markRoomLit(const Relight& relight, const RoomLight* l, const SquareRect& rect) {
     if (roomOutside(l, rect)) return;
     if (l->activeInState[relight.lighting.playerIndex] == 0) return;
+    // A room on a level the window does not have has no squares to mark, nor a block.
+    if (static_cast<uint32_t>(l->z) >= uint32_t(LEVELS)) return;
     LevelBlock& work = relight.lighting.workingLevels[l->z];
     forRoomSquares(l, relight.map, rect, [&](const Square* square) {
         work.flags[windowIndexOf(relight.map, square)] |= FlagRoomLit;

@@ -262,8 +262,11 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     resetLineOfSightCache(*lighting.los, truncToInt32(player->x), truncToInt32(player->y),
                           truncToInt32(player->z));
     const bool sightKept = lighting.los->generation == generation;
-    lighting.previousUpdateTime = lighting.updateTime;
+    // A pass run again after running out of memory steps the darkness from the last pass that
+    // completed, as the interrupted one would have.
+    if (!lighting.passInterrupted) lighting.previousUpdateTime = lighting.updateTime;
     lighting.updateTime = time;
+    lighting.passInterrupted = true;
 
     // The frame colour the darkness step will see: negative components cleared (the clamp
     // stays in the process-wide colour for the states lit after this one), when there is a
@@ -283,8 +286,6 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     const bool sameInputs = lighting.skipSteadyChunks && lighting.haveLastInputs && sightKept &&
                             !lighting.relightAll && inputs.torchCount >= 0 &&
                             std::memcmp(&inputs, &lighting.lastInputs, sizeof inputs) == 0;
-    lighting.lastInputs = inputs;
-    lighting.haveLastInputs = true;
     std::vector<uint8_t>& skip = lighting.skippedChunks;
     skip.assign(map.chunks.size(), 0);
     bool torchLitSkipped = false;
@@ -353,6 +354,9 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
                 sameInputs && settled[slot] && sameAsPublished(lighting, map, cx, cy, levels);
         }
     }
+    lighting.lastInputs = inputs;
+    lighting.haveLastInputs = true;
+    lighting.passInterrupted = false;
     return true;
 }
 

@@ -61,14 +61,17 @@ struct LightingState {
     std::vector<Torch*> stateTorches;         ///< main thread at hand-overs
     bool relightAll = false;  ///< decided by the replay: every square is relit this pass
     float fullRelightScore = FULL_RELIGHT_SCORE;  ///< above 30.0 the next replay relights
-    bool lightsAged = false;             ///< a temporary light was aged: relight again next pass
-    int32_t framesElapsed = 0;           ///< frames the ageing of temporary lights counts this pass
-    int64_t markedTime = 0;              ///< last time a torch lit a visible square [ns]
-    int64_t updateTime = 0;              ///< time of this pass [ns]
-    int64_t previousUpdateTime = 0;      ///< time of the previous pass [ns]
-    std::unique_ptr<LosCache> los;       ///< the player's line-of-sight cache
-    PassInputs lastInputs{};             ///< what the previous pass read (see PassInputs)
-    bool haveLastInputs = false;         ///< false until a pass has run, and after a re-creation
+    bool lightsAged = false;         ///< a temporary light was aged: relight again next pass
+    int32_t framesElapsed = 0;       ///< frames the ageing of temporary lights counts this pass
+    int64_t markedTime = 0;          ///< last time a torch lit a visible square [ns]
+    int64_t updateTime = 0;          ///< time of this pass [ns]
+    int64_t previousUpdateTime = 0;  ///< time of the previous pass [ns]
+    std::unique_ptr<LosCache> los;   ///< the player's line-of-sight cache
+    PassInputs lastInputs{};         ///< what the previous pass read (see PassInputs)
+    bool haveLastInputs = false;     ///< lastInputs is that of the last pass, which completed
+    /// A pass began and did not complete (it ran out of memory growing a contribution store):
+    /// the next one is run in its place.
+    bool passInterrupted = false;
     bool skipSteadyChunks = true;        ///< whether passes leave steady chunks as they are
     std::vector<uint8_t> skippedChunks;  ///< per chunk slot, this pass leaves it (scratch)
     std::vector<uint8_t> settledChunks;  ///< per chunk slot, its squares reached their goals

@@ -38,6 +38,8 @@ void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX, i
     state.chunkMap = std::move(map);
     state.lighting = std::move(lighting);
     state.updateCounter = 0;
+    state.squareRecords = 0;
+    state.squaresInPlay = 0;
     state.resultsReady.store(false, std::memory_order_release);
 }
 
@@ -51,8 +53,9 @@ void ensureLevelsInUse(PlayerState& state) {
             top = command->chunk->maxLevel;
         }
     }
-    const ChunkMap& map = state.chunkMap;
+    ChunkMap& map = state.chunkMap;
     ensureLevels(state.lighting, top + 1, size_t(map.widthSquares) * size_t(map.heightSquares));
+    ensureCells(map, top + 1);  // so that placing the chunks on the lighting thread allocates none
 }
 
 }  // namespace lumetra

@@ -49,7 +49,7 @@ constexpr int64_t kLightingBudget = 120'000'000;
 /// An upper estimate of the squares a lighting update visits and the steps its walks take.
 int64_t lightingWork() {
     int64_t largeLights = 0;
-    for (const Light* light : context().registry.lights) {
+    for (const auto& light : context().registry.lights) {
         if (light->radius > 10) ++largeLights;
     }
     int64_t work = 0;
@@ -58,7 +58,8 @@ int64_t lightingWork() {
         if (state == nullptr) continue;
         int64_t chunks = 0;
         for (const auto& chunk : state->chunkMap.chunks) chunks += chunk != nullptr;
-        for (const auto& command : state->replay) chunks += command->type == InstallChunk;
+        for (const auto& command : state->replay)
+            chunks += command->type == CommandType::InstallChunk;
         const int64_t squares = chunks * CHUNK_SLOTS;
         const int64_t walk =
             int64_t(state->chunkMap.widthSquares) + state->chunkMap.heightSquares + 1040;

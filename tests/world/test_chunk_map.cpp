@@ -33,7 +33,7 @@ protected:
             square->x = wrap32(int64_t(cx) * 10 + p[0]);
             square->y = wrap32(int64_t(cy) * 10 + p[1]);
             square->z = static_cast<int8_t>(p[2]);
-            square->roomId = cx * 1000 + p[0] * 100 + p[1] * 10 + p[2];
+            square->roomId = wrap32(int64_t(cx) * 1000 + p[0] * 100 + p[1] * 10 + p[2]);
             *squareSlot(*chunk, p[0], p[1], p[2]) = std::move(square);
             if (p[2] > chunk->maxLevel) chunk->maxLevel = p[2];
         }

@@ -3,9 +3,15 @@
 // row per argument set, one column per counter.
 //
 //   lumetra_bench [benchmark flags] [--lumetra_table=FILE] [--recording FILE]
+//   lumetra_bench --lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES
 //
 // --lumetra_table also writes the summary to FILE. --recording FILE runs a recorded session
-// (LUMETRA_RECORD) as the only scene, "recording" (bench_recording.cpp). --benchmark_out=FILE
+// (LUMETRA_RECORD) as the only scene, "recording" (bench_recording.cpp). --lumetra_profile builds
+// one player's steady scene (window side in chunks, levels in use, moving 0/1, a full relight
+// every pass 0/1) and runs PASSES runs of the lighting thread inside profiledRuns() and nothing
+// else, every chunk computed, for an instruction profile of settled passes only:
+//   valgrind --tool=callgrind --toggle-collect='*profiledRuns*'
+//            build/release/bench/lumetra_bench --lumetra_profile=20,8,0,0,10 --benchmark_out=FILE
 // --benchmark_out_format=json writes every figure as JSON, as usual.
 #include <benchmark/benchmark.h>
 
@@ -19,7 +25,9 @@
 #include <vector>
 
 #include "benchmarks.h"
+#include "machine.h"
 #include "scene.h"
+#include "state/player_state.h"
 
 namespace lumetra::bench {
 namespace {
@@ -152,6 +160,33 @@ private:
     std::vector<Family> families_;
 };
 
+/// Runs `passes` runs of the lighting thread on the scene, each followed by the main thread's
+/// frame, as the steady and relight scenes do. Kept out of line for the profiler's toggle.
+[[gnu::noinline]] void profiledRuns(Scene& scene, int passes, bool moving, bool relight) {
+    const Viewer home = scene.viewer[0];
+    scene.state(0)->lighting.skipSteadyChunks = false;  // the cost of computing every chunk
+    for (int k = 0; k < passes; ++k) {
+        scene.light();
+        if (moving) scene.viewer[0].y = home.y + float((k + 1) & 1);
+        scene.frameAll(relight);
+    }
+    scene.viewer[0] = home;
+}
+
+int profile(const char* spec) {
+    int window = 20, levels = 8, moving = 0, relight = 0, passes = 10;
+    if (std::sscanf(spec, "%d,%d,%d,%d,%d", &window, &levels, &moving, &relight, &passes) != 5) {
+        std::fprintf(stderr, "--lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES\n");
+        return 2;
+    }
+    Scene& scene = Scene::use({window, levels, 1}, {50, 30});
+    profiledRuns(scene, passes, moving != 0, relight != 0);
+    std::printf("%d runs of %d x %d chunks, %d levels, %lld squares\n", passes, window, window,
+                levels, static_cast<long long>(scene.presentSquares()));
+    Scene::release();
+    return 0;
+}
+
 /// Registers every scene. Worlds are built once for all the scenes that use them in a row.
 void registerScenes() {
     using benchmark::RegisterBenchmark;
@@ -163,6 +198,11 @@ void registerScenes() {
                 ->ArgNames({"window", "levels", "moving"})
                 ->Args({w, l, 0})
                 ->Args({w, l, 1})
+                ->UseManualTime()
+                ->Unit(ms);
+            RegisterBenchmark("standing", standing)
+                ->ArgNames({"window", "levels"})
+                ->Args({w, l})
                 ->UseManualTime()
                 ->Unit(ms);
             RegisterBenchmark("relight", relight)
@@ -235,17 +275,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         static const char flag[] = "--lumetra_table=";
         static const char recordingFlag[] = "--recording=";
+        static const char profileFlag[] = "--lumetra_profile=";
         if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0) {
             tablePath = argv[i] + sizeof flag - 1;
         } else if (std::strncmp(argv[i], recordingFlag, sizeof recordingFlag - 1) == 0) {
             recording = argv[i] + sizeof recordingFlag - 1;
         } else if (std::strcmp(argv[i], "--recording") == 0 && i + 1 < argc) {
             recording = argv[++i];
+        } else if (std::strncmp(argv[i], profileFlag, sizeof profileFlag - 1) == 0) {
+            return lumetra::bench::profile(argv[i] + sizeof profileFlag - 1);
         } else {
             argv[kept++] = argv[i];
         }
     }
     argc = kept;
+    // Measured before any scene, so that its buffers are not part of a scene's peak.
+    lumetra::bench::copyBytesPerSecond();
     if (recording.empty()) {
         lumetra::bench::registerScenes();
     } else {

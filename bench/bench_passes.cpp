@@ -1,6 +1,9 @@
 // The lighting thread's cost per pass on town scenes:
 //   steady    one player, no relight; the player stands still (the line-of-sight cache is
-//             kept) or steps to another square every pass (the cache is cleared every pass)
+//             kept, and once the darkness has settled every chunk is left as it is) or steps
+//             to another square every pass (the cache is cleared every pass)
+//   standing  the player stands still but every chunk is computed, as when something the
+//             whole window depends on (the frame colour, a torch) changes every frame
 //   relight   the same worlds with a full relight every pass, 10, 50 or 200 point lights
 //             (radii 3..15) and 30 room lights
 //   walk      a player walking one square per pass along a street, five chunks one way and
@@ -27,6 +30,8 @@
 #include <string>
 
 #include "benchmarks.h"
+#include "lighting/level_block.h"
+#include "machine.h"
 #include "native/recorder.h"
 #include "scene.h"
 #include "state/player_state.h"
@@ -63,6 +68,20 @@ void reportMemory(benchmark::State& bs, const Scene& scene) {
     bs.counters["levels_MB"] = double(m.levels) / 1e6;
     bs.counters["world_MB"] = double(m.world) / 1e6;
     bs.counters["KB_per_window_square"] = double(m.total()) / double(scene.windowSquares()) / 1e3;
+    bs.counters["world_B_per_square"] = double(m.world) / double(scene.presentSquares());
+    bs.counters["peak_RSS_MB"] = double(peakResidentBytes()) / 1e6;
+}
+
+/// The least a pass that computes every square can cost: reading each present square's
+/// published values and writing its working ones (LEVEL_BYTES_PER_SQUARE each way) at the
+/// rate this machine copies memory. The ratio says how far the pass is from it.
+void reportFloor(benchmark::State& bs, const Scene& scene, const PassTotals& totals) {
+    if (totals.runs == 0) return;
+    const double bytes = 2.0 * double(LEVEL_BYTES_PER_SQUARE) * double(scene.presentSquares());
+    const double floor = bytes / copyBytesPerSecond();
+    const double perRun = (totals.replay + totals.pass) / double(totals.runs);
+    bs.counters["floor_ms"] = floor * 1e3;
+    bs.counters["floor_ratio"] = perRun / floor;
 }
 
 /// record:R of walk and players4: the lighting thread's run through the export, recorded into a
@@ -101,10 +120,12 @@ private:
 
 }  // namespace
 
-void steady(benchmark::State& bs) {
+namespace {
+
+void steadyScene(benchmark::State& bs, bool moving, bool computeEveryChunk) {
     const int32_t window = int32_t(bs.range(0)), levels = int32_t(bs.range(1));
-    const bool moving = bs.range(2) != 0;
     Scene& scene = Scene::use({window, levels, 1}, {50, 30});
+    scene.state(0)->lighting.skipSteadyChunks = !computeEveryChunk;
     const Viewer home = scene.viewer[0];
     PassTotals totals;
     for (auto _ : bs) {
@@ -116,8 +137,20 @@ void steady(benchmark::State& bs) {
         scene.frameAll();
     }
     scene.viewer[0] = home;
+    scene.state(0)->lighting.skipSteadyChunks = true;
     reportPasses(bs, scene, totals);
     reportMemory(bs, scene);
+    reportFloor(bs, scene, totals);
+}
+
+}  // namespace
+
+void steady(benchmark::State& bs) {
+    steadyScene(bs, bs.range(2) != 0, false);
+}
+
+void standing(benchmark::State& bs) {
+    steadyScene(bs, false, true);
 }
 
 /// relight/window:W/levels:L/lights:N

@@ -10,6 +10,8 @@ namespace lumetra::bench {
 
 /// steady/window:W/levels:L/moving:M: one player, no relight (bench_passes.cpp).
 void steady(benchmark::State& bs);
+/// standing/window:W/levels:L: steady, standing, with every chunk computed every pass.
+void standing(benchmark::State& bs);
 /// relight/window:W/levels:L/lights:N: a full relight every pass.
 void relight(benchmark::State& bs);
 /// walk/window:W/levels:L: walking across chunk borders, ten passes an iteration.

@@ -5,6 +5,7 @@
 
 #include "lighting/lighting_pass.h"
 #include "lighting/player_record.h"
+#include "machine.h"
 #include "state/context.h"
 #include "state/player_state.h"
 #include "state/replay.h"
@@ -65,6 +66,7 @@ void Scene::release() {
 Scene::Scene(const WorldSetup& world, const LightSetup& lights)
     : world(world), lights(lights), town(world.levels, world.style) {
     api.destroy();
+    resetPeakResident();  // the peak of this scene, without the scenes before it
     const int32_t side = world.windowChunks * 10;
     for (int p = 0; p < world.players; ++p) {
         // Four players' windows overlap: each is three chunks from the next in x or y.
@@ -255,10 +257,12 @@ StateMemory Scene::memory(int p) const {
     const PlayerState* s = state(p);
     StateMemory m;
     m.record = sizeof(PlayerState) + sizeof(LosCache);
-    const size_t squares = size_t(s->chunkMap.widthSquares) * size_t(s->chunkMap.heightSquares);
-    m.levels = 16 * squares * LEVEL_BYTES_PER_SQUARE;
+    for (int z = 0; z < LEVELS; ++z) {
+        m.levels += levelBlockBytes(s->lighting.publishedLevels[z]) +
+                    levelBlockBytes(s->lighting.workingLevels[z]);
+    }
     const ChunkMap& map = s->chunkMap;
-    m.world = vectorBytes(map.chunks) + vectorBytes(map.chunkLit);
+    m.world = vectorBytes(map.chunks) + vectorBytes(map.chunkLit) + cellBytes(map);
     for (const auto& chunk : map.chunks) {
         if (chunk == nullptr) continue;
         m.world += sizeof(Chunk);

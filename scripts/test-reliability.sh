@@ -2,11 +2,13 @@
 # Reliability checks of the engine; scripts/test.sh runs them last, and they run on their own:
 #
 #   asan  the whole unit suite built with AddressSanitizer + UndefinedBehaviorSanitizer (every
-#         report fatal) and LeakSanitizer at exit (CMake preset asan, test program only)
+#         report fatal) and LeakSanitizer at exit, then the allocation-failure sweep with every
+#         allocation of its session failing once (CMake preset asan, test programs only)
 #   tsan  the threaded tests built with ThreadSanitizer: the light registry under two threads,
 #         the update cycle with a real lighting thread, a two-thread session recorded and
-#         replayed (the recorder's rings and hand-over reads), and the two-thread stress test, which
-#         runs for LUMETRA_STRESS_SECONDS (default 20) here (CMake preset tsan, test program only)
+#         replayed (the recorder's rings and hand-over reads), and the two-thread stress tests
+#         (one runs for LUMETRA_STRESS_SECONDS, default 20 here; the one that resizes windows
+#         while they are lit for at most 5 s) (CMake preset tsan, test program only)
 #   fuzz  the libFuzzer harness of the 43 exports (tests/fuzz, clang, ASan + UBSan) for
 #         LUMETRA_FUZZ_SECONDS (default 60), starting from the seeds in tests/fuzz/corpus
 #
@@ -62,8 +64,10 @@ threaded+=':RecorderTest.AReplayOfATwoThreadSessionGivesTheLiveAnswers'
 # "if" condition).
 stage_asan() {
   cmake --preset asan -B "$build/asan" || return
-  cmake --build "$build/asan" --target lumetra_tests -j "$jobs" || return
-  "$build/asan/tests/lumetra_tests" --gtest_brief=1
+  cmake --build "$build/asan" --target lumetra_tests lumetra_alloc_failure_tests -j "$jobs" ||
+    return
+  "$build/asan/tests/lumetra_tests" --gtest_brief=1 || return
+  LUMETRA_SWEEP_STRIDE=1 "$build/asan/tests/alloc/lumetra_alloc_failure_tests" --gtest_brief=1
 }
 
 stage_tsan() {

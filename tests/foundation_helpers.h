@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -44,8 +45,10 @@ inline Chunk* chunkIn(PlayerState* state, int32_t cx, int32_t cy) {
     return chunkAt(state->chunkMap, cx, cy);
 }
 
-/// Everything a refused call must leave as it was: the cursors, the slots, each state's lists,
-/// pools, flags, counter and window, and the sizes of the light registry's containers.
+/// Everything a refused call must leave as it was: the cursors with the open chunk's squares
+/// and the open square's objects, the slots, each state's lists, pools, flags, counter, window
+/// and lights held, the records waiting to be freed, and the light registry's lists, id
+/// entries and torches.
 struct EngineSnapshot {
     struct StateView {
         PlayerState* record = nullptr;
@@ -56,13 +59,25 @@ struct EngineSnapshot {
         int32_t updateCounter = 0, originX = 0, originY = 0;
         int32_t minChunkX = 0, minChunkY = 0, widthChunks = 0, heightChunks = 0;
         PlayerRecord* player = nullptr;
+        size_t squareRecords = 0;
+        std::vector<Light*> stateLights;
+        std::vector<RoomLight*> stateRoomLights;
+        std::vector<Torch*> stateTorches;
         bool operator==(const StateView&) const = default;
     };
     PlayerState* currentState = nullptr;
     Chunk* currentChunk = nullptr;
     Square* currentSquare = nullptr;
+    int32_t openChunkMaxLevel = 0;
+    std::vector<Square*> openChunkSquares;
+    std::vector<SquareObject*> openSquareObjects;
     StateView states[4];
+    size_t retiredStates = 0;
     size_t registrySizes[9] = {};
+    std::vector<Light*> lights;
+    std::vector<std::pair<int32_t, Light*>> lightIds;
+    std::vector<std::pair<int32_t, RoomLight*>> roomLightIds;
+    std::vector<Torch*> torches;
     bool operator==(const EngineSnapshot&) const = default;
 };
 
@@ -72,6 +87,13 @@ inline EngineSnapshot takeSnapshot() {
     s.currentState = ctx.currentState;
     s.currentChunk = ctx.currentChunk;
     s.currentSquare = ctx.currentSquare;
+    if (ctx.currentChunk != nullptr) {
+        s.openChunkMaxLevel = ctx.currentChunk->maxLevel;
+        for (const auto& square : ctx.currentChunk->squares)
+            s.openChunkSquares.push_back(square.get());
+    }
+    if (ctx.currentSquare != nullptr) s.openSquareObjects = pointersOf(ctx.currentSquare->objects);
+    s.retiredStates = ctx.retiredStates.size();
     for (int i = 0; i < 4; ++i) {
         PlayerState* state = slotState(i);
         EngineSnapshot::StateView& v = s.states[i];
@@ -95,6 +117,10 @@ inline EngineSnapshot takeSnapshot() {
         v.widthChunks = state->chunkMap.widthChunks;
         v.heightChunks = state->chunkMap.heightChunks;
         v.player = state->lighting.player.get();
+        v.squareRecords = state->squareRecords;
+        v.stateLights = state->lighting.stateLights;
+        v.stateRoomLights = state->lighting.stateRoomLights;
+        v.stateTorches = state->lighting.stateTorches;
     }
     const LightRegistry& reg = ctx.registry;
     const size_t sizes[9] = {
@@ -102,6 +128,10 @@ inline EngineSnapshot takeSnapshot() {
         reg.spareLights.size(),    reg.roomLights.size(),      reg.retiredRoomLights.size(),
         reg.roomLightsById.size(), reg.spareRoomLights.size(), reg.torches.size()};
     for (int k = 0; k < 9; ++k) s.registrySizes[k] = sizes[k];
+    s.lights = pointersOf(reg.lights);
+    s.lightIds.assign(reg.lightsById.begin(), reg.lightsById.end());
+    s.roomLightIds.assign(reg.roomLightsById.begin(), reg.roomLightsById.end());
+    s.torches = pointersOf(reg.torches);
     return s;
 }
 

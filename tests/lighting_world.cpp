@@ -255,10 +255,21 @@ Square* StateSketch::add(int32_t x, int32_t y, int32_t z, int32_t buildingId, in
         if (z > chunk->maxLevel) chunk->maxLevel = z;
     }
     Square* square = slot.get();
+    // As the hand-over does for the chunks it passes on: the level gets its result buffers.
+    const ChunkMap& map = state->chunkMap;
+    ensureLevels(state->lighting, z + 1, size_t(map.widthSquares) * size_t(map.heightSquares));
     square->buildingId = buildingId;
     square->roomId = roomId;
-    square->windowIndex = static_cast<uint16_t>(index(x, y));
+    refreshCells();
     return square;
+}
+
+void StateSketch::refreshCells() {
+    ChunkMap& map = state->chunkMap;
+    ensureCells(map, LEVELS);
+    for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) refreshChunkCells(map, cx, cy);
+    }
 }
 
 void StateSketch::fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z) {

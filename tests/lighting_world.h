@@ -230,6 +230,8 @@ public:
     Square* add(int32_t x, int32_t y, int32_t z, int32_t buildingId = 0, int32_t roomId = -1);
     /// Every square of [x0, x1] x [y0, y1] (inclusive) on level z.
     void fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t z);
+    /// Brings the map's cells up to date after squares were changed in place (add does).
+    void refreshCells();
     /// The chunk holding world square (x, y), or null.
     Chunk* chunkAt(int32_t x, int32_t y);
     /// The player record (created on first use; the state owns it), at (x, y, z).

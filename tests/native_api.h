@@ -12,6 +12,7 @@ namespace lumetra::test {
 class Api {
 public:
     explicit Api(TestJni& jni) : env_(jni.env()) {}
+    explicit Api(JNIEnv* env) : env_(env) {}
 
     void DoLightingUpdateNew(jlong time) { Java_varrow_iso_LightingJNI_DoLightingUpdateNew(env_, nullptr, time); }
     bool WaitingForMain() { return Java_varrow_iso_LightingJNI_WaitingForMain(env_, nullptr) != JNI_FALSE; }

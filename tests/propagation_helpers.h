@@ -212,7 +212,7 @@ protected:
     }
     bool roomLitBit(int32_t x, int32_t y, int32_t z = 0) const {
         const LevelBlock& block = state()->lighting.publishedLevels[z];
-        return (block.roomLit[indexIn(block, x, y)] & 1u) != 0;
+        return (block.flags[indexIn(block, x, y)] & FlagRoomLit) != 0;
     }
 
     /// The contribution entries the query reports for a square (lights first, then torches).

@@ -48,6 +48,7 @@ public:
             slot->z = static_cast<int8_t>(z);
             slot->roomId = -1;
             if (z > chunk->maxLevel) chunk->maxLevel = z;
+            refreshChunkCells(map, cx - map.minChunkX, cy - map.minChunkY);
         }
         return slot.get();
     }
@@ -66,9 +67,19 @@ public:
         std::unique_ptr<Square>* slot =
             squareSlot(*chunk, x - floorDiv(x) * CHUNK_SIZE, y - floorDiv(y) * CHUNK_SIZE, z);
         if (slot != nullptr) slot->reset();
+        refreshChunkCells(map, chunk->chunkX - map.minChunkX, chunk->chunkY - map.minChunkY);
     }
 
     Square* at(int32_t x, int32_t y, int32_t z) const { return squareAt(map, x, y, z); }
+
+    /// Brings the map's cells up to date after squares were changed in place (walls, objects,
+    /// flags set after add): the step memo of line walks is forgotten. The engine never
+    /// changes a square in place; tests that do call this before walking again.
+    void refresh() {
+        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) refreshChunkCells(map, cx, cy);
+        }
+    }
 
     /// Sets the block-mask bit of the step from `square` toward (dx, dy, dz).
     static void wall(Square* square, int dx, int dy, int dz) {

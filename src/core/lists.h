@@ -9,15 +9,21 @@
 
 namespace lumetra {
 
-/// Makes room for `more` further elements, so that the appends that follow cannot fail after a
-/// record has left its pool or list. Grows geometrically: reserve(size + 1) alone would
+/// Makes the capacity at least `count`: room for `count` elements once the list has been
+/// emptied (clear keeps the capacity). Grows geometrically: reserve(size + 1) alone would
 /// reallocate and copy the whole vector on every append.
 template <class T>
-void reserveMore(std::vector<T>& list, size_t more = 1) {
-    const size_t needed = list.size() + more;
-    if (needed <= list.capacity()) return;
+void reserveCapacity(std::vector<T>& list, size_t count) {
+    if (count <= list.capacity()) return;
     const size_t doubled = list.capacity() < 4 ? 8 : list.capacity() * 2;
-    list.reserve(needed > doubled ? needed : doubled);
+    list.reserve(count > doubled ? count : doubled);
+}
+
+/// Makes room for `more` further elements, so that the appends that follow cannot fail after a
+/// record has left its pool or list.
+template <class T>
+void reserveMore(std::vector<T>& list, size_t more = 1) {
+    reserveCapacity(list, list.size() + more);
 }
 
 /// Makes room for one more element (see reserveMore).

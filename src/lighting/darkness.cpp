@@ -4,11 +4,13 @@
 #include "lighting/darkness.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/numeric.h"
 #include "core/result_flags.h"
 #include "lighting/frame_inputs.h"
 #include "lighting/lighting_state.h"
+#include "world/level_cells.h"
 #include "world/square.h"
 
 namespace lumetra {
@@ -17,69 +19,82 @@ namespace {
 
 constexpr uint64_t TORCH_RECENT_NS = 2000000000ull;
 
-/// The target blended with the targets of brighter same-room neighbours on the blend sides;
-/// a brighter neighbour never seen counts without adding its value.
-float blendedGoal(const Square* square, const LevelBlock& work, float own) {
-    static constexpr struct {
+/// The target blended with the targets of brighter same-room neighbours on the blend sides
+/// (left, up, right, down); a brighter neighbour never seen counts without adding its value.
+float blendedGoal(const LevelBlock& work, uint8_t sides, size_t i, int32_t widthSquares,
+                  float own) {
+    const size_t w = size_t(widthSquares);
+    const struct {
         uint8_t bit;
-        int slot;
-    } sides[4] = {{BlendLeft, NLeft}, {BlendUp, NUp}, {BlendRight, NRight}, {BlendDown, NDown}};
+        size_t neighbour;
+    } order[4] = {{BlendLeft, i - 1}, {BlendUp, i - w}, {BlendRight, i + 1}, {BlendDown, i + w}};
     float sum = own;
     int32_t n = 1;
-    for (const auto& side : sides) {
-        const Square* neighbour = square->neighbours[side.slot];
-        if ((square->flags & side.bit) == 0 || neighbour == nullptr ||
-            neighbour->roomId != square->roomId) {
-            continue;
-        }
-        const float other = work.targetDarkMulti[neighbour->windowIndex];
+    for (const auto& side : order) {
+        if ((sides & side.bit) == 0) continue;
+        const float other = work.targetDarkMulti[side.neighbour];
         if (!(other > own)) continue;
         n += 1;
-        if ((work.flags[neighbour->windowIndex] & FlagSeen) != 0) sum = sum + other;
+        if ((work.flags[side.neighbour] & FlagSeen) != 0) sum = sum + other;
     }
     return sum / static_cast<float>(n);
 }
 
-/// The fade rate per millisecond toward the goal.
-float fadeRate(const LightingState& lighting, const FrameInputs& frame, const Square* square,
-               float goal, float cur) {
-    float rate = frame.darkMultiRate;
-    if (goal > cur) {
-        rate = rate * 2.0f;
-    } else if (cur > goal) {
-        rate = rate * 1.5f;
-        const uint64_t sinceTorch = uint64_t(lighting.updateTime) - uint64_t(lighting.markedTime);
-        if (sinceTorch < TORCH_RECENT_NS) rate = rate * 10.0f;
-        if (square->roomId == -1) rate = rate * 0.25f;
-    }
-    if (lighting.player->slowFade) rate = rate * 0.7f;
-    return rate * 0.8f;
+/// The multiplier's step for a fade rate per millisecond over the time since the last pass.
+float stepFor(uint64_t elapsed, float rate) {
+    const float step =
+        static_cast<float>((static_cast<double>(elapsed) / 1000000.0) * static_cast<double>(rate));
+    return step > 0.0f ? step : 0.0f;
 }
 
 }  // namespace
 
-void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame, const Square* square) {
-    LevelBlock& work = lighting.workingLevels[square->z];
-    const uint16_t i = square->windowIndex;
-    const bool inRoom = square->roomId != -1;
+DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs& frame) {
+    DarknessSetup setup{};
+    setup.colour = frame.colour;
+    for (int inRoom = 0; inRoom < 2; ++inRoom) {
+        float e = frame.scalar0;
+        if (inRoom) e = e * 0.5f;
+        float g = 1.0f - e / frame.scalar2;
+        setup.blend[inRoom] = !std::isnan(g);
+        if (setup.blend[inRoom]) g = clampOrLow(g, 0.0f, 1.0f);
+        float h = (e < e * g) ? e * g : e;
+        if (h > 1.0f) h = 1.0f;
+        setup.h[inRoom] = h;
+    }
+    // The rate chain: doubled toward a brighter goal; toward a darker one 1.5 times, ten times
+    // that within two seconds of a torch lighting a visible square, a quarter of it outdoors;
+    // then 0.7 for a slow fade and 0.8 always.
+    const uint64_t elapsed = uint64_t(lighting.updateTime) - uint64_t(lighting.previousUpdateTime);
+    const bool slowFade = lighting.player->slowFade;
+    const auto finish = [&](float rate) {
+        if (slowFade) rate = rate * 0.7f;
+        return stepFor(elapsed, rate * 0.8f);
+    };
+    const float base = frame.darkMultiRate;
+    setup.stepUp = finish(base * 2.0f);
+    for (int inRoom = 0; inRoom < 2; ++inRoom) {
+        float rate = base * 1.5f;
+        const uint64_t sinceTorch = uint64_t(lighting.updateTime) - uint64_t(lighting.markedTime);
+        if (sinceTorch < TORCH_RECENT_NS) rate = rate * 10.0f;
+        if (!inRoom) rate = rate * 0.25f;
+        setup.stepDown[inRoom] = finish(rate);
+    }
+    setup.stepEven = finish(base);
+    return setup;
+}
+
+bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+                          size_t i, int32_t widthSquares) {
+    const int inRoom = cells.roomIds[i] != -1 ? 1 : 0;
     float goal = work.targetDarkMulti[i];
     float cur = work.darkMulti[i];
+    if (setup.blend[inRoom]) goal = blendedGoal(work, cells.blendSides[i], i, widthSquares, goal);
+    const float h = setup.h[inRoom];
 
-    float e = frame.scalar0;
-    if (inRoom) e = e * 0.5f;
-    float g = 1.0f - e / frame.scalar2;
-    if (!std::isnan(g)) {
-        g = clampOrLow(g, 0.0f, 1.0f);
-        goal = blendedGoal(square, work, goal);
-    }
-    float h = (e < e * g) ? e * g : e;
-    if (h > 1.0f) h = 1.0f;
-
-    const float rate = fadeRate(lighting, frame, square, goal, cur);
-    const uint64_t elapsed = uint64_t(lighting.updateTime) - uint64_t(lighting.previousUpdateTime);
-    float step =
-        static_cast<float>((static_cast<double>(elapsed) / 1000000.0) * static_cast<double>(rate));
-    if (!(step > 0.0f)) step = 0.0f;
+    const float step = goal > cur   ? setup.stepUp
+                       : cur > goal ? setup.stepDown[inRoom]
+                                    : setup.stepEven;
     if (!std::isfinite(cur)) cur = std::isfinite(goal) ? goal : 0.0f;
     if (goal > cur) {
         cur = minOf(cur + step, goal);
@@ -89,9 +104,9 @@ void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame, con
 
     float w = inRoom ? cur : cur * 2.0f;
     if (w > 1.0f) w = 1.0f;
-    float red = (frame.colour.red * h) * cur;
-    float green = (frame.colour.green * h) * cur;
-    float blue = (frame.colour.blue * h) * cur;
+    float red = (setup.colour.red * h) * cur;
+    float green = (setup.colour.green * h) * cur;
+    float blue = (setup.colour.blue * h) * cur;
     const uint8_t rawR = work.rawR[i];
     const uint8_t rawG = work.rawG[i];
     const uint8_t rawB = work.rawB[i];
@@ -100,10 +115,12 @@ void updateSquareDarkness(LightingState& lighting, const FrameInputs& frame, con
         green = green + (static_cast<float>(rawG) / 255.0f) * w;
         blue = blue + (static_cast<float>(rawB) / 255.0f) * w;
     }
-    work.lightR[i] = truncToByte(minOf(red, 1.0f) * 255.0f);
-    work.lightG[i] = truncToByte(minOf(green, 1.0f) * 255.0f);
-    work.lightB[i] = truncToByte(minOf(blue, 1.0f) * 255.0f);
+    work.light[i] =
+        packColour(truncToByte(minOf(red, 1.0f) * 255.0f), truncToByte(minOf(green, 1.0f) * 255.0f),
+                   truncToByte(minOf(blue, 1.0f) * 255.0f));
     work.darkMulti[i] = cur;
+    // Bit for bit: a goal the step would still move toward is not reached.
+    return std::memcmp(&cur, &goal, sizeof cur) == 0;
 }
 
 }  // namespace lumetra

@@ -78,7 +78,8 @@ void fullRelight(LightingState& lighting, ChunkMap& map, const FrameInputs& fram
     // whole window, so all old marks go first.
     const size_t squares = size_t(map.widthSquares) * size_t(map.heightSquares);
     for (int32_t z = 0; z < lighting.levelCount && z < LEVELS; ++z) {
-        std::memset(lighting.workingLevels[z].roomLit, 0, squares);
+        uint8_t* flags = lighting.workingLevels[z].flags;
+        for (size_t i = 0; i < squares; ++i) flags[i] = uint8_t(flags[i] & ~FlagRoomLit);
     }
     lighting.lightsAged = false;
     const Relight relight{lighting, map, frame, true};
@@ -109,7 +110,9 @@ void clearChunkLight(LightingState& lighting, const ChunkMap& map, const Chunk& 
             std::memset(work.rawR + s, 0, CHUNK_SIZE);
             std::memset(work.rawG + s, 0, CHUNK_SIZE);
             std::memset(work.rawB + s, 0, CHUNK_SIZE);
-            std::memset(work.roomLit + s, 0, CHUNK_SIZE);
+            for (size_t i = s; i < s + CHUNK_SIZE; ++i) {
+                work.flags[i] = uint8_t(work.flags[i] & ~FlagRoomLit);
+            }
         }
     }
 }
@@ -168,10 +171,11 @@ void markRoomSurroundings(const RoomLight* l, ChunkMap& map) {
 void markRoomLit(const Relight& relight, const RoomLight* l, const SquareRect& rect) {
     if (roomOutside(l, rect)) return;
     if (l->activeInState[relight.lighting.playerIndex] == 0) return;
-    if (static_cast<uint32_t>(l->z) >= uint32_t(LEVELS)) return;  // a level without squares
+    // A room on a level the window does not have has no squares to mark, nor a block.
+    if (static_cast<uint32_t>(l->z) >= uint32_t(LEVELS)) return;
     LevelBlock& work = relight.lighting.workingLevels[l->z];
     forRoomSquares(l, relight.map, rect, [&](const Square* square) {
-        work.roomLit[windowIndexOf(relight.map, square)] |= ROOM_LIT;
+        work.flags[windowIndexOf(relight.map, square)] |= FlagRoomLit;
     });
 }
 
@@ -197,9 +201,9 @@ void applyRoomLight(const Relight& relight, const RoomLight* l, const SquareRect
         work.rawR[i] = addToByte(work.rawR[i], ROOM_LIGHT_RAW.red);
         work.rawG[i] = addToByte(work.rawG[i], ROOM_LIGHT_RAW.green);
         work.rawB[i] = addToByte(work.rawB[i], ROOM_LIGHT_RAW.blue);
-        addContribution(work.lightList[i], l->id, square->x, square->y, square->z, 5,
-                        ROOM_LIGHT_COLOUR.red, ROOM_LIGHT_COLOUR.green, ROOM_LIGHT_COLOUR.blue,
-                        KindRoomLight);
+        addContribution(work.contributions, work.lists[i], ContributionList::Lights, l->id,
+                        square->x, square->y, square->z, 5, ROOM_LIGHT_COLOUR.red,
+                        ROOM_LIGHT_COLOUR.green, ROOM_LIGHT_COLOUR.blue, KindRoomLight);
     });
 
     shineOut(relight, l, left, left + 1, top, bottom + 1, -5, 0, area);
@@ -231,7 +235,7 @@ struct LightShot {
 /// (1 - 0/0)^2).
 bool falloffAt(const LightShot& shot, const Square* square, float& f) {
     const Light* p = shot.light;
-    if (!shot.box.contains(square)) return false;
+    if (!shot.box.contains(square->x, square->y)) return false;
     const int64_t ex = int64_t(square->x) - p->x;
     const int64_t ey = int64_t(square->y) - p->y;
     const int64_t ez = int64_t(square->z) - p->z;
@@ -266,8 +270,8 @@ void addLightAt(const Relight& relight, const LightShot& shot, const Square* squ
     work.rawG[i] = addToByte(work.rawG[i], green * 255.0f);
     work.rawB[i] = addToByte(work.rawB[i], blue * 255.0f);
     if (contribute) {
-        addContribution(work.lightList[i], shot.light->id, ox, oy, oz, 5, red, green, blue,
-                        KindLight);
+        addContribution(work.contributions, work.lists[i], ContributionList::Lights, shot.light->id,
+                        ox, oy, oz, 5, red, green, blue, KindLight);
     }
 }
 
@@ -403,8 +407,8 @@ void prepareChunk(LightingState& lighting, ChunkMap& map, const FrameInputs& fra
                 const size_t i = windowIndex(int64_t(cx) * CHUNK_SIZE + lx,
                                              int64_t(cy) * CHUNK_SIZE + ly, map.widthSquares);
                 work.rawR[i] = work.rawG[i] = work.rawB[i] = 0;
-                work.lightList[i].count = 0;
-                work.roomLit[i] = uint8_t(work.roomLit[i] & ~ROOM_LIT);
+                clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+                work.flags[i] = uint8_t(work.flags[i] & ~FlagRoomLit);
             }
         }
     }

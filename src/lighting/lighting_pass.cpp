@@ -8,6 +8,9 @@
 //   3. corner colours, once every final colour is written.
 #include "lighting/lighting_pass.h"
 
+#include <cstring>
+#include <vector>
+
 #include "core/numeric.h"
 #include "core/result_flags.h"
 #include "lighting/darkness.h"
@@ -33,6 +36,11 @@ int32_t countLevels(const ChunkMap& map) {
         if (chunk != nullptr && chunk->maxLevel > top) top = chunk->maxLevel;
     }
     return top + 1;
+}
+
+/// The slot number of map column cx, row cy, for the per-chunk flags of a pass.
+size_t chunkSlot(const ChunkMap& map, int32_t cx, int32_t cy) {
+    return size_t(cx) * size_t(map.heightChunks) + size_t(cy);
 }
 
 /// Where the square's published values are when the published block covers it (per axis: a
@@ -61,8 +69,11 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         work.rawG[i] = published.rawG[o];
         work.rawB[i] = published.rawB[o];
         work.darkMulti[i] = published.darkMulti[o];
-        work.lightList[i] = published.lightList[o];
-        work.torchList[i] = published.torchList[o];
+        // (Most squares have no contributions on either side: nothing to copy then.)
+        if (!lighting.relightAll && (work.lists[i] != 0 || published.lists[o] != 0)) {
+            copyContributions(work.contributions, work.lists[i], published.contributions,
+                              published.lists[o], ContributionList::Lights);
+        }
     } else {
         // A chunk in its first pass, or a lit chunk on a level the last pass did not cover, whose
         // published block still stands at an older origin. The working block holds another
@@ -73,47 +84,58 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         // Without a player square visibility writes nothing: keep what was published, so the
         // flags and targets do not alternate between the last two passes.
         if (carried) {
-            work.flags[i] = uint8_t((work.flags[i] & FlagSeen) |
+            work.flags[i] = uint8_t((work.flags[i] & ~(FlagCanSee | FlagCouldSee)) |
                                     (published.flags[o] & (FlagCanSee | FlagCouldSee)));
             work.targetDarkMulti[i] = published.targetDarkMulti[o];
         } else {
-            work.flags[i] = uint8_t(work.flags[i] & FlagSeen);
+            work.flags[i] = uint8_t(work.flags[i] & ~(FlagCanSee | FlagCouldSee));
             work.targetDarkMulti[i] = 0.0f;
         }
     }
-    if (lighting.relightAll) work.lightList[i].count = 0;
-    work.torchList[i].count = 0;
+    if (work.lists[i] != 0) {
+        if (lighting.relightAll) {
+            clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+        }
+        clearContributions(work.contributions, work.lists[i], ContributionList::Torches);
+    }
     return carried;
 }
 
-/// Visibility and targets of every present square, rows from both edges toward the middle.
-/// Returns the number of squares swept.
-size_t visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
-                       int32_t levels) {
+/// Visibility and targets of every present square, rows from both edges toward the middle,
+/// but for the squares of chunks the pass leaves as they are (`skip`, one flag per slot).
+void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
+                     int32_t levels, const std::vector<uint8_t>& skip) {
     const int32_t w = map.widthSquares;
     const int32_t h = map.heightSquares;
     const bool noPlayerSquare = lighting.player->square == nullptr;
-    size_t swept = 0;
+    const VisibilitySetup setup = makeVisibilitySetup(lighting, frame);
     for (int32_t d = 0; d < levels; ++d) {
         LevelBlock& work = lighting.workingLevels[d];
         const LevelBlock& published = lighting.publishedLevels[d];
+        const LevelCells& cells = map.cells[d];
+        if (!hasCells(cells)) continue;
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
-            for (int32_t c = 0; c < w; ++c) {
-                Square* square = squareAtWindow(map, c, r, d);
-                if (square == nullptr) continue;
-                const size_t i = windowIndex(c, r, w);
-                square->windowIndex = static_cast<uint16_t>(i);
-                const bool carried = carryOver(lighting, map, *chunkAtWindow(map, c, r), square, i,
-                                               work, published, noPlayerSquare);
-                updateSquareVisibility(lighting, map, frame, square);
-                // Squares new to the results take their target at once instead of fading to it.
-                if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
-                ++swept;
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+                // A chunk without squares on this level has none to visit in this row.
+                Chunk* chunk = chunkAt(map, cx, r / CHUNK_SIZE);
+                if (chunk == nullptr || chunk->maxLevel < d) continue;
+                if (skip[chunkSlot(map, cx, r / CHUNK_SIZE)]) continue;
+                for (int32_t c = cx * CHUNK_SIZE; c < (cx + 1) * CHUNK_SIZE; ++c) {
+                    const size_t i = windowIndex(c, r, w);
+                    const Square* square = cells.squares[i];
+                    if (square == nullptr) continue;
+                    const bool carried = carryOver(lighting, map, *chunk, square, i, work,
+                                                   published, noPlayerSquare);
+                    if (updateSquareVisibility(lighting, map, setup, square, i)) {
+                        chunk->torchLit = 1;  // remembered for the passes that leave it
+                    }
+                    // Squares new to the results take their target at once instead of fading.
+                    if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
+                }
             }
         }
     }
-    return swept;
 }
 
 void ageTemporaryLights(LightingState& lighting) {
@@ -126,16 +148,106 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls step(square) for every present square, levels, rows and columns in order.
+/// Calls step(level, cells, i) for every present square of every level in use, chunk by chunk
+/// (the darkness and corner steps do not depend on the order).
 template <class Step>
-void sweep(ChunkMap& map, int32_t levels, Step step) {
+void sweep(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Step step) {
+    const int32_t w = map.widthSquares;
     for (int32_t d = 0; d < levels; ++d) {
-        for (int32_t r = 0; r < map.heightSquares; ++r) {
-            for (int32_t c = 0; c < map.widthSquares; ++c) {
-                if (Square* square = squareAtWindow(map, c, r, d)) step(square);
+        const LevelCells& cells = map.cells[d];
+        if (!hasCells(cells)) continue;
+        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+                const Chunk* chunk = chunkAt(map, cx, cy);
+                if (chunk == nullptr || chunk->maxLevel < d || skip[chunkSlot(map, cx, cy)]) {
+                    continue;
+                }
+                for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
+                    const size_t row = windowIndex(cx * CHUNK_SIZE, cy * CHUNK_SIZE + ly, w);
+                    for (size_t i = row; i < row + CHUNK_SIZE; ++i) {
+                        if (cells.squares[i] != nullptr) step(d, cells, i, cx, cy);
+                    }
+                }
             }
         }
     }
+}
+
+/// What this pass reads besides the squares' published values, the world, and the darkness
+/// step's rate and elapsed time; torches past MAX_COMPARED_TORCHES make it unlike any other.
+PassInputs passInputs(const LightingState& lighting, const ChunkMap& map,
+                      const FrameColour& darknessColour, int32_t levels) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    PassInputs in;
+    std::memset(&in, 0, sizeof in);  // compared bit for bit, padding included
+    const PlayerRecord& p = *lighting.player;
+    const float player[8] = {
+        p.x, p.y, p.z, p.lookX, p.lookY, p.nearDistance, p.nearFactor, p.coneThreshold};
+    std::memcpy(in.player, player, sizeof player);
+    in.playerFlags[0] = p.seeAll;
+    in.playerFlags[1] = p.seeAllSuppressed;
+    in.playerFlags[2] = p.slowFade;
+    in.playerFlags[3] = lighting.relightAll;
+    in.playerSquare = p.square;
+    const float frame[5] = {lighting.frameScalar0, lighting.frameScalar2, darknessColour.red,
+                            darknessColour.green, darknessColour.blue};
+    std::memcpy(in.frame, frame, sizeof frame);
+    in.levelCount = levels;
+    in.worldVersion = map.version;
+    in.originX = map.originX;
+    in.originY = map.originY;
+    const std::vector<Torch*>& torches = lighting.stateTorches;
+    if (torches.size() > size_t(MAX_COMPARED_TORCHES)) {
+        in.torchCount = -1;
+        return in;
+    }
+    in.torchCount = int32_t(torches.size());
+    for (size_t t = 0; t < torches.size(); ++t) {
+        const Torch& torch = *torches[t];
+        const float fields[10] = {
+            torch.x.load(relaxed),           torch.y.load(relaxed),
+            torch.z.load(relaxed),           torch.dirX.load(relaxed),
+            torch.dirY.load(relaxed),        torch.range.load(relaxed),
+            torch.strength.load(relaxed),    torch.coneDot.load(relaxed),
+            float(torch.cone.load(relaxed)), float(torch.focus.load(relaxed))};
+        std::memcpy(in.torches[t], fields, sizeof fields);
+        in.torchIds[t] = torch.id.load(relaxed);
+        in.torchRecords[t] = &torch;
+    }
+    return in;
+}
+
+/// Whether the pass just computed left the chunk's results as the previous pass published
+/// them, on every level in use (only squares present are compared: others keep their values).
+bool sameAsPublished(const LightingState& lighting, const ChunkMap& map, int32_t cx, int32_t cy,
+                     int32_t levels) {
+    const int32_t w = map.widthSquares;
+    for (int32_t d = 0; d < levels; ++d) {
+        const LevelCells& cells = map.cells[d];
+        if (!hasCells(cells)) continue;
+        const LevelBlock& work = lighting.workingLevels[d];
+        const LevelBlock& published = lighting.publishedLevels[d];
+        for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
+            const size_t row = windowIndex(cx * CHUNK_SIZE, cy * CHUNK_SIZE + ly, w);
+            for (size_t i = row; i < row + CHUNK_SIZE; ++i) {
+                if (cells.squares[i] == nullptr) continue;
+                const uint8_t kept = uint8_t(~FlagRoomLit);  // scratch of the relight
+                if (((work.flags[i] ^ published.flags[i]) & kept) != 0 ||
+                    work.light[i] != published.light[i] || work.rawR[i] != published.rawR[i] ||
+                    work.rawG[i] != published.rawG[i] || work.rawB[i] != published.rawB[i] ||
+                    std::memcmp(&work.darkMulti[i], &published.darkMulti[i], sizeof(float)) != 0 ||
+                    std::memcmp(&work.targetDarkMulti[i], &published.targetDarkMulti[i],
+                                sizeof(float)) != 0 ||
+                    std::memcmp(work.corners + CORNERS_BYTES * i,
+                                published.corners + CORNERS_BYTES * i, CORNERS_BYTES) != 0 ||
+                    !sameContributions(work.contributions, work.lists[i], published.contributions,
+                                       published.lists[i])) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -146,10 +258,58 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     if (player == nullptr) return false;
 
     const int32_t levels = countLevels(map);
+    const uint8_t generation = lighting.los->generation;
     resetLineOfSightCache(*lighting.los, truncToInt32(player->x), truncToInt32(player->y),
                           truncToInt32(player->z));
-    lighting.previousUpdateTime = lighting.updateTime;
+    const bool sightKept = lighting.los->generation == generation;
+    // A pass run again after running out of memory steps the darkness from the last pass that
+    // completed, as the interrupted one would have.
+    if (!lighting.passInterrupted) lighting.previousUpdateTime = lighting.updateTime;
     lighting.updateTime = time;
+    lighting.passInterrupted = true;
+
+    // The frame colour the darkness step will see: negative components cleared (the clamp
+    // stays in the process-wide colour for the states lit after this one), when there is a
+    // square to darken.
+    bool anySquare = false;
+    for (const auto& chunk : map.chunks) anySquare = anySquare || (chunk && chunk->squareCount);
+    FrameColour darknessColour = frameColor;
+    if (anySquare) clampFrameColour(darknessColour);
+
+    // Leaving steady chunks as they are. When everything a pass reads is as in the previous
+    // pass (player, frame, torches, window, world, no relight, line-of-sight answers kept), a
+    // chunk whose results that pass did not change, nor those of the chunks around it (all a
+    // square's results depend on lies within two squares of it), and whose squares all
+    // reached their darkness goal (so that the step size no longer matters) would get the same
+    // results again; and the working block already holds them, from the pass before.
+    const PassInputs inputs = passInputs(lighting, map, darknessColour, levels);
+    const bool sameInputs = lighting.skipSteadyChunks && lighting.haveLastInputs && sightKept &&
+                            !lighting.relightAll && inputs.torchCount >= 0 &&
+                            std::memcmp(&inputs, &lighting.lastInputs, sizeof inputs) == 0;
+    std::vector<uint8_t>& skip = lighting.skippedChunks;
+    skip.assign(map.chunks.size(), 0);
+    bool torchLitSkipped = false;
+    for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+            Chunk* chunk = chunkAt(map, cx, cy);
+            if (chunk == nullptr) continue;
+            bool steady = sameInputs;
+            for (int32_t ny = cy - 1; ny <= cy + 1 && steady; ++ny) {
+                for (int32_t nx = cx - 1; nx <= cx + 1 && steady; ++nx) {
+                    if (nx < 0 || ny < 0 || nx >= map.widthChunks || ny >= map.heightChunks)
+                        continue;
+                    const Chunk* around = chunkAt(map, nx, ny);
+                    steady = around == nullptr || around->steady;
+                }
+            }
+            skip[chunkSlot(map, cx, cy)] = steady;
+            if (steady) {
+                torchLitSkipped = torchLitSkipped || chunk->torchLit;
+            } else {
+                chunk->torchLit = 0;
+            }
+        }
+    }
 
     FrameInputs frame{frameColor,
                       lighting.frameScalar0,
@@ -157,7 +317,9 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
                       lighting.frameScalar2,
                       lighting.frameScalar3,
                       darkMultiRate};
-    const size_t squares = visibilitySweep(lighting, map, frame, levels);
+    visibilitySweep(lighting, map, frame, levels, skip);
+    // A torch lit a visible square of a chunk left as it was: as the visibility step would.
+    if (torchLitSkipped) lighting.markedTime = lighting.updateTime;
     lighting.levelCount = levels;
     if (lighting.relightAll) {
         fullRelight(lighting, map, frame);
@@ -165,20 +327,36 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     }
     ageTemporaryLights(lighting);
 
-    // The darkness step sees the frame colour without negative components, and the clamp stays
-    // in the process-wide colour for the states lit after this one.
-    if (squares > 0) clampFrameColour(frameColor);
-    frame.colour = frameColor;
-    sweep(map, levels, [&](Square* square) {
-        linkNeighbours(map, square);
-        updateSquareDarkness(lighting, frame, square);
+    frameColor = darknessColour;
+    frame.colour = darknessColour;
+    const DarknessSetup darkness = makeDarknessSetup(lighting, frame);
+    const int32_t w = map.widthSquares;
+    std::vector<uint8_t>& settled = lighting.settledChunks;
+    settled.assign(map.chunks.size(), 1);
+    sweep(map, levels, skip,
+          [&](int32_t d, const LevelCells& cells, size_t i, int32_t cx, int32_t cy) {
+              if (!updateSquareDarkness(lighting.workingLevels[d], cells, darkness, i, w)) {
+                  settled[chunkSlot(map, cx, cy)] = 0;
+              }
+          });
+    sweep(map, levels, skip, [&](int32_t d, const LevelCells& cells, size_t i, int32_t, int32_t) {
+        updateVertexLight(lighting.workingLevels[d], cells, i, w);
     });
-    sweep(map, levels,
-          [&](Square* square) { updateVertexLight(lighting.workingLevels[square->z], square); });
 
-    for (const auto& chunk : map.chunks) {
-        if (chunk != nullptr) chunk->lit = 1;
+    for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+            Chunk* chunk = chunkAt(map, cx, cy);
+            if (chunk == nullptr) continue;
+            chunk->lit = 1;
+            const size_t slot = chunkSlot(map, cx, cy);
+            if (skip[slot]) continue;
+            chunk->steady =
+                sameInputs && settled[slot] && sameAsPublished(lighting, map, cx, cy, levels);
+        }
     }
+    lighting.lastInputs = inputs;
+    lighting.haveLastInputs = true;
+    lighting.passInterrupted = false;
     return true;
 }
 

@@ -43,13 +43,14 @@ void addOpeningLight(const Relight& relight, const Square* square, uint16_t i, i
     work.rawR[i] = addToByte(work.rawR[i], red * 255.0f);
     work.rawG[i] = addToByte(work.rawG[i], green * 255.0f);
     work.rawB[i] = addToByte(work.rawB[i], blue * 255.0f);
-    addContribution(work.lightList[i], -1, ox, oy, oz, RAY_LENGTH, red, green, blue, KindLight);
+    addContribution(work.contributions, work.lists[i], ContributionList::Lights, -1, ox, oy, oz,
+                    RAY_LENGTH, red, green, blue, KindLight);
 }
 
 /// Whether a room light already lights the square (its own room's light keeps other rooms'
 /// light shining out from adding to it).
 bool roomLitSquare(const Relight& relight, const Square* square, uint16_t i) {
-    return (relight.lighting.workingLevels[square->z].roomLit[i] & ROOM_LIT) != 0;
+    return (relight.lighting.workingLevels[square->z].flags[i] & FlagRoomLit) != 0;
 }
 
 /// The room colour at falloff f, one component.
@@ -72,7 +73,7 @@ public:
 
     void visit(int32_t ox, int32_t oy, int32_t oz, const Square* square) override {
         if (square->x == ox && square->y == oy && square->z == oz) return;
-        if (!area_.contains(square)) return;
+        if (!area_.contains(square->x, square->y)) return;
         const uint16_t i = windowIndexOf(relight_.map, square);
         const float f = manhattanFalloff(absDiff(square->x, ox), absDiff(square->y, oy));
         const FrameInputs& frame = relight_.frame;
@@ -102,7 +103,7 @@ public:
             if (square->x != ox || square->y != oy) stopped = true;
             return;
         }
-        if (stopped || !area_.contains(square)) return;
+        if (stopped || !area_.contains(square->x, square->y)) return;
         const uint16_t i = windowIndexOf(relight_.map, square);
         if (roomLitSquare(relight_, square, i)) return;
         const float f = manhattanFalloff(absDiff(square->x, ox), absDiff(square->y, oy));
@@ -122,7 +123,7 @@ public:
 
     void visit(int32_t ox, int32_t oy, int32_t oz, const Square* square) override {
         if (belongsToRoom(square, roomLight_) || square->x == ox || square->y == oy) return;
-        if (!area_.contains(square)) return;
+        if (!area_.contains(square->x, square->y)) return;
         const uint16_t i = windowIndexOf(relight_.map, square);
         if (roomLitSquare(relight_, square, i)) return;
         const int64_t a = absDiff(square->x, ox);

@@ -1,59 +1,76 @@
 // Corner colours: each of the four corners of a square is the average final colour of the
 // square and the up to three neighbours around that corner that are in the same room and not
-// cut off by a wall.
+// cut off by a wall (the cell's cornerSides).
 #include "lighting/vertex_light.h"
+
+#include <array>
 
 #include "core/numeric.h"
 #include "lighting/level_block.h"
+#include "world/level_cells.h"
 #include "world/square.h"
 
 namespace lumetra {
 
 namespace {
 
-/// The neighbour in `slot`, or null when the square's mask blocks the step toward it.
-const Square* openNeighbour(const Square* square, int slot, uint32_t bit) {
-    return (square->blockMask & bit) != 0 ? nullptr : square->neighbours[slot];
+/// Channel sums of up to four colours (each at most 4 x 255 = 1020) in three 10-bit lanes.
+constexpr uint32_t spread(uint32_t colour) {
+    return (colour & 0xFFu) | ((colour & 0xFF00u) << 2) | ((colour & 0xFF0000u) << 4);
 }
 
-uint32_t averageByte(uint32_t sum, int32_t n) {
-    const int32_t value = truncToInt32(static_cast<float>(sum) / static_cast<float>(n));
-    return uint32_t(value < 0 ? 0 : value > 255 ? 255 : value);
+/// average[n - 1][sum]: a channel sum of n colours divided by n in single precision, its integer
+/// part clamped to 0..255, for every sum that can occur. Filled at load by the same
+/// arithmetic as a division per corner would do, so it gives the same bytes.
+using AverageTable = std::array<std::array<uint8_t, 4 * 255 + 1>, 4>;
+
+AverageTable makeAverageTable() {
+    AverageTable table{};
+    for (int32_t n = 1; n <= 4; ++n) {
+        for (uint32_t sum = 0; sum < table[0].size(); ++sum) {
+            const int32_t value = truncToInt32(static_cast<float>(sum) / static_cast<float>(n));
+            table[size_t(n - 1)][sum] = uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
+        }
+    }
+    return table;
 }
+
+const AverageTable kAverage = makeAverageTable();
+
+/// The neighbours around each corner, as NeighbourSlot values: 0 up-left, 1 up-right,
+/// 2 down-right, 3 down-left.
+constexpr int kCornerSlots[4][3] = {{NUpLeft, NUp, NLeft},
+                                    {NUp, NUpRight, NRight},
+                                    {NDownRight, NDown, NRight},
+                                    {NDownLeft, NDown, NLeft}};
 
 }  // namespace
 
-void updateVertexLight(LevelBlock& work, const Square* square) {
-    const Square* upLeft = openNeighbour(square, NUpLeft, stepBit(-1, -1, 0));
-    const Square* up = openNeighbour(square, NUp, stepBit(0, -1, 0));
-    const Square* upRight = openNeighbour(square, NUpRight, stepBit(1, -1, 0));
-    const Square* left = openNeighbour(square, NLeft, stepBit(-1, 0, 0));
-    const Square* right = openNeighbour(square, NRight, stepBit(1, 0, 0));
-    const Square* downLeft = openNeighbour(square, NDownLeft, stepBit(-1, 1, 0));
-    const Square* down = openNeighbour(square, NDown, stepBit(0, 1, 0));
-    const Square* downRight = openNeighbour(square, NDownRight, stepBit(1, 1, 0));
-    cornerColour(work, upLeft, up, left, square, 0);
-    cornerColour(work, up, upRight, right, square, 1);
-    cornerColour(work, downRight, down, right, square, 2);
-    cornerColour(work, downLeft, down, left, square, 3);
-}
-
-void cornerColour(LevelBlock& work, const Square* a, const Square* b, const Square* c,
-                  const Square* square, int32_t k) {
-    uint32_t red = 0, green = 0, blue = 0;
-    int32_t n = 0;
-    for (const Square* other : {a, b, c, square}) {
-        if (other == nullptr || other->roomId != square->roomId) continue;
-        // Neighbours are on the square's level: their colours are in the same block.
-        red += work.lightR[other->windowIndex];
-        green += work.lightG[other->windowIndex];
-        blue += work.lightB[other->windowIndex];
-        n += 1;
+void updateVertexLight(LevelBlock& work, const LevelCells& cells, size_t i, int32_t widthSquares) {
+    const ptrdiff_t w = widthSquares;
+    // Window-index offsets of the neighbours, in NeighbourSlot order.
+    const ptrdiff_t offsets[8] = {-1, -w - 1, -w, -w + 1, 1, w + 1, w, w - 1};
+    const uint8_t sides = cells.cornerSides[i];
+    uint32_t neighbour[8];  // spread colours of the neighbours that count, 0 for the others
+    for (int slot = 0; slot < 8; ++slot) {
+        neighbour[slot] =
+            (sides & (1u << slot)) != 0 ? spread(work.light[ptrdiff_t(i) + offsets[slot]]) : 0;
     }
-    const uint32_t colour = averageByte(red, n) | (averageByte(green, n) << 8) |
-                            (averageByte(blue, n) << 16) | 0xFF000000u;
-    work.vertLight[k][square->windowIndex] = colour;
-    work.vertLight[k + 4][square->windowIndex] = colour;
+    const uint32_t own = spread(work.light[i]);
+    uint8_t* corner = work.corners + CORNERS_BYTES * i;
+    for (int k = 0; k < 4; ++k, corner += CORNER_BYTES) {
+        uint32_t sum = own;
+        size_t n = 1;
+        for (int slot : kCornerSlots[k]) {
+            sum += neighbour[slot];
+            n += (sides >> slot) & 1u;
+        }
+        const auto& average = kAverage[n - 1];
+        corner[0] = average[sum & 0x3FFu];
+        corner[1] = average[(sum >> 10) & 0x3FFu];
+        corner[2] = average[(sum >> 20) & 0x3FFu];
+    }
+    work.flags[i] |= FlagCornersWritten;
 }
 
 }  // namespace lumetra

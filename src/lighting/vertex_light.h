@@ -1,18 +1,17 @@
 // Corner colours: each corner the average of the square and up to three same-room neighbours.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lumetra {
 
 struct LevelBlock;
-struct Square;
+struct LevelCells;
 
-/// Writes the square's four corner colours into `work`, the working block of its level; the
-/// final colours of the level and the square's neighbour links must be in place.
-void updateVertexLight(LevelBlock& work, const Square* square);
-/// Packs the average colour of corner k from the square and its neighbours a, b, c.
-void cornerColour(LevelBlock& work, const Square* a, const Square* b, const Square* c,
-                  const Square* square, int32_t k);
+/// Writes the four corner colours of the square at window index i into `work`, the working
+/// block of its level, from the final colours of the square and of the neighbours its cell
+/// counts (`cells` are that level's cells). The final colours of the level must be in place.
+void updateVertexLight(LevelBlock& work, const LevelCells& cells, size_t i, int32_t widthSquares);
 
 }  // namespace lumetra

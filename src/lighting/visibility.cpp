@@ -57,7 +57,7 @@ float rememberedTarget(const Square* square, const PlayerRecord* player, float s
 
 /// Adds the light of one torch to a visible square's target; true when it lit the square.
 bool applyTorch(const Torch* torch, int32_t id, const Square* square, float centreX, float centreY,
-                const PlayerRecord* player, float& target, LightContributionList& torchList) {
+                const PlayerRecord* player, float& target, LevelBlock& work, size_t i) {
     const float tx = torch->x.load(relaxed);
     const float ty = torch->y.load(relaxed);
     const float tz = torch->z.load(relaxed);
@@ -93,62 +93,72 @@ bool applyTorch(const Torch* torch, int32_t id, const Square* square, float cent
     const float t = clampOrLow(tdist / range, 0.0f, 1.0f);
     const float add = ((1.0f - t) * strength) * 3.0f;
     target = minOf(target + add, 2.5f);
-    addContribution(torchList, id, torchX, torchY, torchZ, truncToInt32(range), add, add, add,
-                    KindTorch);
+    addContribution(work.contributions, work.lists[i], ContributionList::Torches, id, torchX,
+                    torchY, torchZ, truncToInt32(range), add, add, add, KindTorch);
     return true;
 }
 
 }  // namespace
 
-void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const FrameInputs& frame,
-                            const Square* square) {
+VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameInputs& frame) {
     const PlayerRecord* player = lighting.player.get();
-    LevelBlock& work = lighting.workingLevels[square->z];
-    const uint16_t i = square->windowIndex;
-    const float scalar0 = frame.scalar0;
-    const float visibleTarget = maxOf(0.75f, minOf(scalar0, 1.0f));
+    VisibilitySetup setup{};
+    setup.player = player;
+    setup.scalar0 = frame.scalar0;
+    setup.visibleTarget = maxOf(0.75f, minOf(frame.scalar0, 1.0f));
+    setup.seeAll = player->seeAll && !player->seeAllSuppressed;
+    setup.lookX = player->lookX;
+    setup.lookY = player->lookY;
+    normalise(setup.lookX, setup.lookY);
+    setup.nearLimit = (1.0f - player->nearFactor) * player->nearDistance;
+    setup.viewerX = truncToInt32(player->x);
+    setup.viewerY = truncToInt32(player->y);
+    setup.viewerZ = truncToInt32(player->z);
+    return setup;
+}
 
-    if (player->seeAll && !player->seeAllSuppressed) {
+bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
+                            const VisibilitySetup& setup, const Square* square, size_t i) {
+    const PlayerRecord* player = setup.player;
+    LevelBlock& work = lighting.workingLevels[square->z];
+
+    if (setup.seeAll) {
         work.flags[i] = uint8_t(work.flags[i] | VISIBILITY_FLAGS);
-        work.targetDarkMulti[i] = visibleTarget;
-        return;
+        work.targetDarkMulti[i] = setup.visibleTarget;
+        return false;
     }
     bool seen = (work.flags[i] & FlagSeen) != 0;
     bool canSee = false;
-    if (player->square == nullptr) return;
+    if (player->square == nullptr) return false;
 
     const float centreX = static_cast<float>(square->x) + 0.5f;
     const float centreY = static_cast<float>(square->y) + 0.5f;
     float vx = player->x - centreX;
     float vy = player->y - centreY;
     const float dist = normalise(vx, vy);
-    float lookX = player->lookX;
-    float lookY = player->lookY;
-    normalise(lookX, lookY);
-    float dot = vx * lookX + vy * lookY;
-    if (square == player->square || dist < (1.0f - player->nearFactor) * player->nearDistance) {
-        dot = -1.0f;
-    }
+    float dot = vx * setup.lookX + vy * setup.lookY;
+    if (square == player->square || dist < setup.nearLimit) dot = -1.0f;
 
     const bool couldSee =
-        lineOfSight(map, *lighting.los, square->x, square->y, square->z, truncToInt32(player->x),
-                    truncToInt32(player->y), truncToInt32(player->z), false) != Blocked;
+        lineOfSight(map, *lighting.los, square->x, square->y, square->z, setup.viewerX,
+                    setup.viewerY, setup.viewerZ, false) != Blocked;
     float target;
     if (dot <= player->coneThreshold && couldSee) {
         canSee = true;
         seen = true;
-        target = visibleTarget;
+        target = setup.visibleTarget;
     } else {
-        target = rememberedTarget(square, player, scalar0, seen, couldSee);
+        target = rememberedTarget(square, player, setup.scalar0, seen, couldSee);
     }
 
+    bool torchLit = false;
     if (canSee) {
         for (const Torch* torch : lighting.stateTorches) {
             const int32_t id = torch->id.load(relaxed);
             if (id == 0) continue;
-            if (applyTorch(torch, id, square, centreX, centreY, player, target,
-                           work.torchList[i])) {
+            if (applyTorch(torch, id, square, centreX, centreY, player, target, work, i)) {
                 lighting.markedTime = lighting.updateTime;
+                torchLit = true;
             }
         }
     }
@@ -156,6 +166,7 @@ void updateSquareVisibility(LightingState& lighting, const ChunkMap& map, const 
     work.flags[i] = uint8_t((work.flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
                             (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
     work.targetDarkMulti[i] = target;
+    return torchLit;
 }
 
 }  // namespace lumetra

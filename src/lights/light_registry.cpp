@@ -10,15 +10,24 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 /// Adds a light or room light: a record from the spare pool (last released first) or a new
 /// all-zero one, filled by `write`, appended to `list` and entered under `id`.
+///
+/// All or nothing: everything that allocates (room in `list`, a new record, the id's map node)
+/// is had before anything changes. A new record is made before the id entry, so a failed entry
+/// frees it again; a pooled record leaves its pool only after the entry exists. Otherwise a
+/// failure could leave a light that shines without an id (never removable, and added twice
+/// when the game retries) or an empty entry.
 template <class Record, class Write>
 Record* addRecord(std::vector<std::unique_ptr<Record>>& list, RecyclePool<Record>& spare,
                   std::map<int32_t, Record*>& byId, int32_t id, Write write) {
     reserveOneMore(list);
-    std::unique_ptr<Record> record = takeOrCreate(spare);
+    std::unique_ptr<Record> record = spare.empty() ? std::make_unique<Record>() : nullptr;
+    // An existing entry (a temporary light's id) is kept and pointed at the new record below.
+    auto entry = byId.try_emplace(id, nullptr).first;
+    if (record == nullptr) record = takeFromPool(spare);
     write(*record);
     Record* added = record.get();
     list.push_back(std::move(record));
-    byId[id] = added;  // an existing entry (a temporary light's id) now points here
+    entry->second = added;
     return added;
 }
 

@@ -41,7 +41,11 @@ extern "C" {
 JNIEXPORT void JNICALL Java_varrow_iso_LightingJNI_DoLightingUpdateNew(JNIEnv* env, jclass,
                                                                        jlong time) {
     LUMETRA_RECORD(DoLightingUpdateNew, env, time);
-    guarded(env, [&] { doLightingUpdate(time); });
+    guarded(env, [&] {
+        // A state that could not be replayed for want of memory waits whole for the next call;
+        // the others were lit.
+        if (!doLightingUpdate(time)) throwJava(env, OOME, msg::outOfMemory);
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_varrow_iso_LightingJNI_WaitingForMain(JNIEnv*, jclass) {

@@ -641,13 +641,14 @@ void Call::closeChange() {
     rec().mainChanges.fetch_add(1, std::memory_order_release);
 }
 
-uint8_t Call::finishedPlayers() const {
+uint8_t Call::finishedPlayers(bool threw) const {
     uint8_t finished = 0;
     for (int i = 0; i < PLAYER_SLOTS; ++i) {
         const bool pendingBefore = before_.present[i] && before_.started[i] && !before_.ready[i];
         const int64_t lit = int64_t(after_.ready[i]) - int64_t(before_.ready[i]) +
                             int64_t(after_.readyLeft[i] - before_.readyLeft[i]);
-        if (pendingBefore || lit >= 1) finished |= uint8_t(1u << i);
+        // A pending state is lit unless the update ran out of memory, which leaves it pending.
+        if ((pendingBefore && !threw) || lit >= 1) finished |= uint8_t(1u << i);
     }
     return finished;
 }
@@ -676,7 +677,7 @@ void Call::end() {
 
     if (method_ == Method::DoLightingUpdateNew) {
         readFlags(after_);
-        const uint8_t finished = finishedPlayers();
+        const uint8_t finished = finishedPlayers(threw);
         if (finished == 0 && !threw) {
             if (log.runOpen && before_.seq == log.runEnd + 1 && log.runCount < MAX_RUN) {
                 log.runEnd = after_.seq;
@@ -699,7 +700,7 @@ void Call::end() {
     uint8_t record[MAX_RECORD];
     uint8_t* p = recordStart(record, log, method_, seq_, threw);
     if (method_ == Method::DoLightingUpdateNew) {
-        p = lightingRecord(p, log, before_.seq, after_.seq, long_, finishedPlayers(), 1);
+        p = lightingRecord(p, log, before_.seq, after_.seq, long_, finishedPlayers(threw), 1);
     } else {
         std::memcpy(p, arguments_, argumentSize_);
         p += argumentSize_;

@@ -108,7 +108,7 @@ private:
     void beforeChange();
     void afterChange();
     void closeChange();
-    uint8_t finishedPlayers() const;
+    uint8_t finishedPlayers(bool threw) const;
 
     recording::Method method_;
     JNIEnv* env_;

@@ -52,7 +52,13 @@ void squareBeginUpdate(int32_t x, int32_t y, int32_t z) {
     Chunk& chunk = *ctx.currentChunk;
     std::unique_ptr<Square>& slot = *squareSlot(chunk, x, y, z);
     if (slot == nullptr) {
-        slot = takeOrCreate(ctx.currentState->squarePool);
+        PlayerState& state = *ctx.currentState;
+        if (state.squarePool.empty()) {
+            slot = std::make_unique<Square>();
+            ++state.squareRecords;
+        } else {
+            slot = takeFromPool(state.squarePool);
+        }
         slot->x = wrap32(int64_t(x) + int64_t(chunk.chunkX) * CHUNK_SIZE);
         slot->y = wrap32(int64_t(y) + int64_t(chunk.chunkY) * CHUNK_SIZE);
         slot->z = static_cast<int8_t>(z);

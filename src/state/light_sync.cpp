@@ -105,6 +105,12 @@ void syncTorches(LightRegistry& reg, PlayerState& state, int i) {
 
 void synchroniseLights(LightRegistry& reg, PlayerState& state) {
     const int i = state.playerIndex;
+    if (state.staleLightBytes) {
+        // The record's first synchronisation, after its first pass: no replaced record of this
+        // index is in use any more (retired_states.h), so the bytes can start afresh.
+        forgetPlayerIndex(reg, i);
+        state.staleLightBytes = false;
+    }
     syncLights(reg, state, i);
     syncRetiredLights(reg, state, i);
     syncRoomLights(reg, state, i);
@@ -113,22 +119,26 @@ void synchroniseLights(LightRegistry& reg, PlayerState& state) {
 
 void reserveSynchronisation(LightRegistry& reg, PlayerState& state, UpdateCommand* spare) {
     const int i = state.playerIndex;
-    // Upper bounds of what the synchronisation adds, counted the way it decides.
+    // Upper bounds of what the synchronisation adds, counted the way it decides; bytes it is
+    // going to clear first count as clear. Byte i changes only in state i's own turns, so it
+    // stays as read here. Life does not: another state's pass may age any live temporary light
+    // to 0 before the synchronisation runs, so every active one may expire.
+    const bool fresh = state.staleLightBytes;
     size_t toAdd = 0, expiring = 0, toRemove = 0;
     for (const auto& light : reg.lights) {
-        if (light->inState[i].load(relaxed) == 0) ++toAdd;
-        if (expired(*light)) ++expiring;
+        if (fresh || light->inState[i].load(relaxed) == 0) ++toAdd;
+        if (light->startLife > 0 && light->active) ++expiring;
     }
     for (const auto& light : reg.retiredLights) {
-        if (light->inState[i].load(relaxed) != 0) ++toRemove;
+        if (!fresh && light->inState[i].load(relaxed) != 0) ++toRemove;
     }
     toRemove += expiring;  // an expiring light is retired and then queued for removal
     size_t roomsToAdd = 0, torchesToAdd = 0;
     for (const auto& roomLight : reg.roomLights) {
-        if (roomLight->inState[i] == 0) ++roomsToAdd;
+        if (fresh || roomLight->inState[i] == 0) ++roomsToAdd;
     }
     for (const auto& torch : reg.torches) {
-        if (torch->id.load(relaxed) != 0 && torch->inState[i] == 0) ++torchesToAdd;
+        if (torch->id.load(relaxed) != 0 && (fresh || torch->inState[i] == 0)) ++torchesToAdd;
     }
     UpdateCommand* changes = firstOfType(state.recording, CommandType::LightChanges);
     if (changes == nullptr) changes = spare;
@@ -138,6 +148,8 @@ void reserveSynchronisation(LightRegistry& reg, PlayerState& state, UpdateComman
     }
     reserveMore(reg.retiredLights, expiring);
     reserveMore(reg.spareLights, reg.retiredLights.size() + expiring);
+    // The lighting thread appends the additions to stateLights in the replay.
+    reserveMore(state.lighting.stateLights, toAdd);
     reserveMore(state.lighting.stateRoomLights, roomsToAdd);
     reserveMore(reg.spareRoomLights, reg.retiredRoomLights.size());
     reserveMore(state.lighting.stateTorches, torchesToAdd);

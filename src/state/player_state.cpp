@@ -38,7 +38,24 @@ void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX, i
     state.chunkMap = std::move(map);
     state.lighting = std::move(lighting);
     state.updateCounter = 0;
+    state.squareRecords = 0;
+    state.squaresInPlay = 0;
     state.resultsReady.store(false, std::memory_order_release);
+}
+
+void ensureLevelsInUse(PlayerState& state) {
+    int32_t top = 0;
+    for (const auto& chunk : state.chunkMap.chunks) {
+        if (chunk != nullptr && chunk->maxLevel > top) top = chunk->maxLevel;
+    }
+    for (const auto& command : state.recording) {
+        if (command->type == CommandType::InstallChunk && command->chunk->maxLevel > top) {
+            top = command->chunk->maxLevel;
+        }
+    }
+    ChunkMap& map = state.chunkMap;
+    ensureLevels(state.lighting, top + 1, size_t(map.widthSquares) * size_t(map.heightSquares));
+    ensureCells(map, top + 1);  // so that placing the chunks on the lighting thread allocates none
 }
 
 }  // namespace lumetra

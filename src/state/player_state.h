@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -35,7 +36,25 @@ struct PlayerState {
     RecyclePool<SquareObject> objectPool;
     RecyclePool<PlayerRecord> playerPool;
     RecyclePool<PlayerRecord> returnedPlayers;
+    /// Square records made for this state (main thread). They are freed only with the state,
+    /// so those not in a pool are in the map or in a command's chunk.
+    size_t squareRecords = 0;
+    /// Squares in the map or in the replay's chunks when `replay` was handed over: the most
+    /// the replay can send to returnedSquares (written before the flag store that hands over).
+    size_t squaresInPlay = 0;
+    /// Byte playerIndex of the registry's inState and activeInState may still describe what a
+    /// replaced record of this index held, which the lighting thread may still be using: the
+    /// first synchronisation of this record clears them before anything else (main thread).
+    bool staleLightBytes = false;
+    /// Lighting thread: the replay of the commands handed over has been applied but the pass
+    /// after it ran out of memory; the next lighting call runs the pass again, without a replay.
+    bool passPending = false;
 };
+
+/// Square records of the state in neither square pool: in the map or in a command's chunk.
+inline size_t squaresOutsidePools(const PlayerState& state) {
+    return state.squareRecords - state.squarePool.size() - state.returnedSquares.size();
+}
 
 /// A state for a window of chunks, allocated whole or not at all.
 std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
@@ -46,5 +65,10 @@ std::unique_ptr<PlayerState> createState(int32_t playerIndex, int32_t chunkMinX,
 /// anything is freed and `resultsReady` false last.
 void recreateState(PlayerState& state, int32_t playerIndex, int32_t chunkMinX, int32_t chunkMinY,
                    int32_t widthChunks, int32_t heightChunks);
+
+/// Main thread, before commands go to the lighting thread: gives every level that a chunk of
+/// the map or of a recorded InstallChunk command reaches its result buffers and the map's cells,
+/// so that the lighting thread never allocates them. Nothing observable changes when it fails.
+void ensureLevelsInUse(PlayerState& state);
 
 }  // namespace lumetra

@@ -1,8 +1,10 @@
 #include "state/replay.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
+#include "core/lists.h"
 #include "core/numeric.h"
 #include "lighting/frame_inputs.h"
 #include "lighting/light_propagation.h"
@@ -85,9 +87,41 @@ void locatePlayer(const ChunkMap& map, PlayerRecord& player) {
         squareAt(map, truncToInt32(player.x), truncToInt32(player.y), truncToInt32(player.z));
 }
 
+size_t countOfType(const CommandList& list, CommandType type) {
+    size_t count = 0;
+    for (const auto& command : list) count += command->type == type ? 1 : 0;
+    return count;
+}
+
 }  // namespace
 
-void replayCommands(PlayerState& state) {
+// What the replay appends: every command to returnedCommands (the LightChanges command last);
+// for a SetPlayer command the record it replaces to returnedPlayers; the squares of every chunk
+// a scroll, a teleport or an InstallChunk releases to returnedSquares. A square is released at
+// most once, and every square the replay can release is in the map or in one of its chunks,
+// that is in neither square pool. The returned pools are empty when the replay starts (the
+// hand-over moves them to the main side), so their capacity is what counts.
+void reserveForReplay(PlayerState& state, size_t moreCommands) {
+    reserveCapacity(state.returnedCommands, state.recording.size() + moreCommands);
+    reserveCapacity(state.returnedPlayers, countOfType(state.recording, CommandType::SetPlayer));
+    reserveCapacity(state.returnedSquares, squaresOutsidePools(state));
+}
+
+bool reserveReplayRoom(PlayerState& state) {
+    const UpdateCommand* changes = firstOfType(state.replay, CommandType::LightChanges);
+    try {
+        reserveMore(state.returnedCommands, state.replay.size());
+        reserveMore(state.returnedPlayers, countOfType(state.replay, CommandType::SetPlayer));
+        reserveMore(state.returnedSquares, state.squaresInPlay);
+        if (changes != nullptr)
+            reserveMore(state.lighting.stateLights, changes->lightsToAdd.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void applyReplayedCommands(PlayerState& state) {
     ChunkMap& map = state.chunkMap;
     LightingState& lighting = state.lighting;
     map.dirty = 0;
@@ -111,7 +145,11 @@ void replayCommands(PlayerState& state) {
     if (map.dirty) lighting.los->dirty = true;
 
     if (lightChanges != nullptr) applyLightChanges(state, std::move(lightChanges));
+}
 
+void prepareReplayedChunks(PlayerState& state) {
+    ChunkMap& map = state.chunkMap;
+    LightingState& lighting = state.lighting;
     lighting.relightAll = lighting.lightsAged || liveTemporaryLight(lighting) ||
                           lighting.fullRelightScore > RELIGHT_REQUEST_SCORE;
 
@@ -132,6 +170,11 @@ void replayCommands(PlayerState& state) {
     }
 
     if (lighting.player != nullptr) locatePlayer(map, *lighting.player);
+}
+
+void replayCommands(PlayerState& state) {
+    applyReplayedCommands(state);
+    prepareReplayedChunks(state);
 }
 
 }  // namespace lumetra

@@ -13,10 +13,21 @@ bool locatePublished(const PlayerState* state, int32_t x, int32_t y, int32_t z,
     if (static_cast<uint32_t>(z) > 7u) return false;
     const LevelBlock& block = state->lighting.publishedLevels[z];
     const ChunkMap& map = state->chunkMap;
+    // A window reaching past the 32-bit range holds squares no coordinate can name: it answers
+    // nothing rather than let a coordinate alias one of them.
+    if (!windowAddressable(block.originX, block.originY, map.widthSquares, map.heightSquares)) {
+        return false;
+    }
     int64_t wx, wy;
     if (!windowPosition(x, y, block.originX, block.originY, map.widthSquares, map.heightSquares, wx,
                         wy)) {
         return false;
+    }
+    if (block.squares == 0) {
+        // A level no pass has used yet: its results are all zero, as created.
+        where.block = &zeroLevelBlock();
+        where.index = 0;
+        return true;
     }
     where.block = &block;
     where.index = windowIndex(wx, wy, map.widthSquares);
@@ -37,15 +48,16 @@ float publishedTargetDarkMulti(const PublishedSquare& where) {
 
 float publishedLightInfo(const PublishedSquare& where, int32_t channel) {
     const LevelBlock& b = *where.block;
-    const uint8_t value = channel == 0   ? b.lightR[where.index]
-                          : channel == 1 ? b.lightG[where.index]
-                                         : b.lightB[where.index];
+    const uint8_t value = colourChannel(b.light[where.index], channel == 0   ? 0
+                                                              : channel == 1 ? 1
+                                                                             : 2);
     return static_cast<float>(value) / 255.0f;
 }
 
 int32_t publishedVertLight(const PublishedSquare& where, int32_t corner) {
     if (static_cast<uint32_t>(corner) > 7u) return 0;
-    return static_cast<int32_t>(where.block->vertLight[corner][where.index]);
+    // Corners 4..7 repeat corners 0..3.
+    return static_cast<int32_t>(cornerColourAt(*where.block, where.index, corner & 3));
 }
 
 namespace {
@@ -66,20 +78,25 @@ int32_t fillSquareLighting(const PublishedSquare& where, int32_t* out) {
     const LevelBlock& b = *where.block;
     const size_t i = where.index;
     out[0] = b.flags[i] & VISIBILITY_FLAGS;
-    out[1] = int32_t(b.lightR[i]) | (int32_t(b.lightG[i]) << 8) | (int32_t(b.lightB[i]) << 16);
+    out[1] = int32_t(b.light[i]);
     out[2] = truncToInt32(static_cast<double>(b.darkMulti[i]) * 100000.0);
     out[3] = truncToInt32(static_cast<double>(b.targetDarkMulti[i]) * 100000.0);
-    for (int k = 0; k < 8; ++k) out[4 + k] = static_cast<int32_t>(b.vertLight[k][i]);
-    const LightContributionList& lights = b.lightList[i];
-    const LightContributionList& torches = b.torchList[i];
-    const int32_t lightCount = lights.count;
-    const int32_t total = lightCount + torches.count;
+    for (int k = 0; k < 8; ++k) out[4 + k] = static_cast<int32_t>(cornerColourAt(b, i, k & 3));
+    const uint32_t handle = b.lists[i];
+    const int32_t lightCount = contributionCount(b.contributions, handle, ContributionList::Lights);
+    const int32_t torchCount =
+        contributionCount(b.contributions, handle, ContributionList::Torches);
+    const int32_t total = lightCount + torchCount;
     const int32_t n = total < MAX_CONTRIBUTIONS ? total : MAX_CONTRIBUTIONS;
     out[12] = n;
     int32_t* next = out + 13;
-    for (int32_t k = 0; k < lightCount && k < n; ++k)
-        next = writeContribution(next, lights.entries[k]);
-    for (int32_t k = 0; k < n - lightCount; ++k) next = writeContribution(next, torches.entries[k]);
+    int32_t written = 0;
+    for (ContributionList which : {ContributionList::Lights, ContributionList::Torches}) {
+        forEachContribution(b.contributions, handle, which, [&](const LightContribution& c) {
+            if (written < n) next = writeContribution(next, c);
+            ++written;
+        });
+    }
     return 13 + 6 * n;
 }
 

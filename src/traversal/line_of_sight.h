@@ -16,13 +16,28 @@ constexpr size_t LOS_CACHE_BYTES = size_t(LOS_SIZE_XY) * LOS_SIZE_XY * LOS_SIZE_
 static_assert(LOS_CACHE_BYTES == 640000, "line-of-sight cache is 640,000 bytes");
 
 /// What the lines of sight from one viewer square found so far (a player state's losCache,
-/// losCacheDirty and lastPlayerSquare).
+/// losCacheDirty and lastPlayerSquare). Each entry holds an answer stamped with the generation
+/// it was found in; clearing the cache starts a new generation, so that entries of older ones
+/// read as empty without 640,000 bytes being written each time the viewer moves.
 struct LosCache {
-    /// Per offset from the viewer: 0 no line has reached the square yet, 1 visible, 4 blocked.
-    uint8_t entries[LOS_CACHE_BYTES] = {};
+    uint8_t entries[LOS_CACHE_BYTES] = {};  ///< generation << 2 | answer (1 visible, 2 blocked)
+    uint8_t generation = 1;                 ///< 1..63; entries of other generations are empty
     bool dirty = false;  ///< set to clear the cache at the next pass even if the viewer stays
     int32_t lastPlayerSquare[3] = {-1, -1, -1};  ///< the viewer square the entries belong to
 };
+
+/// The answer recorded at entry i: 0 none yet, 1 visible, 4 blocked (a StepResult plus one).
+inline uint8_t losAnswer(const LosCache& cache, size_t i) {
+    const uint8_t e = cache.entries[i];
+    if ((e >> 2) != cache.generation) return 0;
+    return (e & 3u) == 1 ? 1 : 4;
+}
+/// Records answer 1 (visible) or 4 (blocked) at entry i.
+inline void setLosAnswer(LosCache& cache, size_t i, uint8_t answer) {
+    cache.entries[i] = uint8_t((cache.generation << 2) | (answer == 1 ? 1u : 2u));
+}
+/// Forgets every entry.
+void clearLosCache(LosCache& cache);
 
 /// Index of the cache entry for offset (dx, dy, dz); offsets must be in range.
 inline size_t losIndex(int32_t dx, int32_t dy, int32_t dz) {

@@ -7,10 +7,13 @@
 // are truncated toward zero for the lookup.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/numeric.h"
+#include "world/chunk_map.h"
 
 namespace lumetra {
 
@@ -97,30 +100,121 @@ inline bool lineDone(const LineSteps& line) {
     return line.major == line.majorEnd;
 }
 
-/// Moves one step along the line and updates (x, y, z). Call only while !lineDone.
-inline void advanceLine(LineSteps& line) {
+/// Moves one step along a line whose major axis is A and updates (x, y, z). Call only while
+/// !lineDone. (The axis as a template argument: the walks run one loop per axis.)
+template <LineAxis A>
+inline void advanceLineOn(LineSteps& line) {
     line.major += line.step;
     line.minorA = line.minorA + line.incA;
     line.minorB = line.minorB + line.incB;
     const int32_t major = static_cast<int32_t>(line.major);  // between two int32 values
     const int32_t a = truncToInt32(line.minorA);
     const int32_t b = truncToInt32(line.minorB);
+    if constexpr (A == AxisX) {
+        line.x = major;
+        line.y = a;
+        line.z = b;
+    } else if constexpr (A == AxisY) {
+        line.x = a;
+        line.y = major;
+        line.z = b;
+    } else {
+        line.x = a;
+        line.y = b;
+        line.z = major;
+    }
+}
+
+/// Moves one step along the line and updates (x, y, z). Call only while !lineDone.
+inline void advanceLine(LineSteps& line) {
     switch (line.axis) {
         case AxisX:
-            line.x = major;
-            line.y = a;
-            line.z = b;
+            advanceLineOn<AxisX>(line);
             break;
         case AxisY:
-            line.x = a;
-            line.y = major;
-            line.z = b;
+            advanceLineOn<AxisY>(line);
             break;
         case AxisZ:
-            line.x = a;
-            line.y = b;
-            line.z = major;
+            advanceLineOn<AxisZ>(line);
             break;
+    }
+}
+
+/// advanceLineOn for a line known to stay near its exact course (lineBox): its minor
+/// coordinates are small, so they truncate with a plain conversion.
+template <LineAxis A>
+inline void advanceNearLineOn(LineSteps& line) {
+    line.major += line.step;
+    line.minorA = line.minorA + line.incA;
+    line.minorB = line.minorB + line.incB;
+    const int32_t major = static_cast<int32_t>(line.major);
+    const int32_t a = static_cast<int32_t>(line.minorA);
+    const int32_t b = static_cast<int32_t>(line.minorB);
+    if constexpr (A == AxisX) {
+        line.x = major;
+        line.y = a;
+        line.z = b;
+    } else if constexpr (A == AxisY) {
+        line.x = a;
+        line.y = major;
+        line.z = b;
+    } else {
+        line.x = a;
+        line.y = b;
+        line.z = major;
+    }
+}
+
+/// The box of squares, inclusive, that every position of a line from (x0, y0, z0) to
+/// (x1, y1, z1) lies in, when that can be known in advance. The minor coordinates run from the
+/// origin's + 0.5 to the target's + 0.5; each float addition is off by at most half a unit in
+/// the last place of the value and the increment by one part in 2^24, so while the number of
+/// steps times that error stays below half a square every position truncates (toward zero)
+/// into [min, max + 1] of origin and target on each axis. Far from the world's origin or on
+/// very long lines the error can reach a square, and the box is not known.
+struct LineBox {
+    int64_t lo[3];  ///< x, y, z
+    int64_t hi[3];
+};
+
+inline bool lineBox(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
+                    LineBox& box) {
+    const int64_t a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
+    int64_t steps = 0, largest = 0;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = a[k] < b[k] ? a[k] : b[k];
+        box.hi[k] = (a[k] < b[k] ? b[k] : a[k]) + 1;
+        const int64_t d = b[k] - a[k];
+        const int64_t span = d < 0 ? -d : d;
+        if (span > steps) steps = span;
+        for (int64_t v : {box.lo[k], box.hi[k]}) {
+            const int64_t m = v < 0 ? -v : v;
+            if (m > largest) largest = m;
+        }
+    }
+    // Every value the minor coordinates take is below 2^e in magnitude, where a float is exact
+    // to 2^(e - 24): steps * (2^(e - 25) + 2^-24) < 1/2, times 2^24.
+    const int e = std::bit_width(uint64_t(largest + 2));
+    if (e > 23) return false;
+    return steps * ((int64_t(1) << (e - 1)) + 1) < (int64_t(1) << 23);
+}
+
+/// Whether the window holds the x and y range of the box.
+inline bool insideWindow(const ChunkMap& map, const LineBox& box) {
+    return box.lo[0] >= map.originX && box.hi[0] < map.originX + map.widthSquares &&
+           box.lo[1] >= map.originY && box.hi[1] < map.originY + map.heightSquares;
+}
+
+/// Calls fn.template operator()<A>() with the line's major axis as a template argument.
+template <class Fn>
+inline auto onAxis(const LineSteps& line, Fn&& fn) {
+    switch (line.axis) {
+        case AxisX:
+            return fn.template operator()<AxisX>();
+        case AxisY:
+            return fn.template operator()<AxisY>();
+        default:
+            return fn.template operator()<AxisZ>();
     }
 }
 

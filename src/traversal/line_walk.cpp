@@ -23,33 +23,47 @@ StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int
     LineSteps line;
     beginLine(line, x0, y0, z0, x1, y1, z1);
 
-    StepResult result = Clear;
-    int64_t gap = 0;  // steps since the last window crossed (or since the start)
-    while (!lineDone(line)) {
-        advanceLine(line);
-        const Square* cur = squareAt(map, line.x, line.y, line.z);
-        if (cur != nullptr && prev != nullptr) {
-            const StepResult r =
-                stepTest(map, cur, stepOffset(prev->x, cur->x), stepOffset(prev->y, cur->y),
-                         int32_t(prev->z) - cur->z, true, passDoors);
-            if (r == Blocked) return Blocked;
-            // A window outranks an open door seen before it, not a closed one; otherwise the
-            // first thing the line passed through is what it reports.
-            const bool window = r == ThroughWindow;
-            if (window) {
-                if (result == Clear || result == ThroughOpenDoor) result = ThroughWindow;
-            } else if (result == Clear) {
-                result = r;
+    // Where every position lies in the window, squares are found without bounds tests.
+    LineBox box;
+    const bool near = lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box);
+    const WindowLevels levels(map);
+    const StepResult result = onAxis(line, [&]<LineAxis A>() -> StepResult {
+        StepResult outcome = Clear;
+        int64_t gap = 0;  // steps since the last window crossed (or since the start)
+        while (!lineDone(line)) {
+            size_t i = 0;
+            const Square* cur;
+            if (near) {
+                advanceNearLineOn<A>(line);
+                i = size_t((line.y - map.originY) * map.widthSquares + (line.x - map.originX));
+                cur = levels.at(line.z, i);
+            } else {
+                advanceLineOn<A>(line);
+                cur = squareAt(map, line.x, line.y, line.z, i);
             }
-            if (window) {
-                if (gap > maxWindowGap) return Blocked;
-                gap = 0;
+            if (cur != nullptr && prev != nullptr) {
+                const StepResult r = lineStep(map, cur, i, prev, passDoors);
+                if (r == Blocked) return Blocked;
+                // A window outranks an open door seen before it, not a closed one; otherwise
+                // the first thing the line passed through is what it reports.
+                const bool window = r == ThroughWindow;
+                if (window) {
+                    if (outcome == Clear || outcome == ThroughOpenDoor) outcome = ThroughWindow;
+                } else if (outcome == Clear) {
+                    outcome = r;
+                }
+                if (window) {
+                    if (gap > maxWindowGap) return Blocked;
+                    gap = 0;
+                }
+                visitor.visit(x0, y0, z0, cur);
             }
-            visitor.visit(x0, y0, z0, cur);
+            prev = cur;
+            ++gap;
         }
-        prev = cur;
-        ++gap;
-    }
+        return outcome;
+    });
+    if (result == Blocked) return Blocked;
 
     // The target is reported once more, without a test, when it exists.
     if (const Square* target = squareAt(map, x1, y1, z1)) visitor.visit(x0, y0, z0, target);

@@ -2,6 +2,7 @@
 // curtains, doors, thumpables and windows on the edges, stairs and corner cutting.
 #include "traversal/step_test.h"
 
+#include "traversal/line_steps.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
 
@@ -181,6 +182,22 @@ StepResult stepTest(const ChunkMap& map, const Square* square, int32_t dx, int32
     if (square->blockMask & stepBit(dx, dy, dz)) return Blocked;
     if (dz != 0) return Clear;
     return levelObjects(square, neighbourOf(map, square, dx, dy, 0), passDoors);
+}
+
+StepResult lineStepWorkedOut(const ChunkMap& map, const Square* cur, size_t i, const Square* prev,
+                             bool passDoors) {
+    const int32_t dx = stepOffset(prev->x, cur->x);
+    const int32_t dy = stepOffset(prev->y, cur->y);
+    const int32_t dz = int32_t(prev->z) - cur->z;
+    const bool near = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+    const int slot = near ? STEP_SLOT[dy + 1][dx + 1] : -1;
+    if (passDoors || dz != 0 || slot < 0) return stepTest(map, cur, dx, dy, dz, true, passDoors);
+    uint32_t& memo = map.cells[cur->z].steps[i];
+    const uint32_t nibble = (memo >> (4 * slot)) & 0xFu;
+    if (nibble & STEP_KNOWN) return static_cast<StepResult>(nibble & 0x7u);
+    const StepResult r = stepTest(map, cur, dx, dy, 0, true, false);
+    memo |= (STEP_KNOWN | uint32_t(r)) << (4 * slot);
+    return r;
 }
 
 StepResult cornerTest(const ChunkMap& map, const Square* square, int32_t dx, int32_t dy, int32_t dz,

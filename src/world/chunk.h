@@ -20,6 +20,11 @@ struct Chunk {
     uint8_t needsRelight = 0;  ///< light may have reached it in the last full relight
     uint8_t lit = 0;           ///< has been through a completed lighting pass
     int32_t maxLevel = -1;     ///< highest level ever opened; -1 while none
+    uint16_t squareCount = 0;  ///< squares present in it, counted when it takes its slot
+    /// Its results were the same in the last two passes that computed them, and every square
+    /// had reached its darkness goal: while nothing else changes, a pass leaves it as it is.
+    uint8_t steady = 0;
+    uint8_t torchLit = 0;  ///< a torch lit one of its visible squares in the last such pass
 };
 
 /// The slot of square (lx, ly, z), or null when any coordinate is out of range (unsigned test).

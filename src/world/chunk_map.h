@@ -9,6 +9,9 @@
 #include "core/limits.h"
 #include "core/recycle_pool.h"
 #include "world/chunk.h"
+#include "world/level_cells.h"
+#include "world/square.h"
+#include "world/window_index.h"
 
 namespace lumetra {
 
@@ -16,18 +19,26 @@ namespace lumetra {
 /// The map's first column and row move with every scroll and teleport; the window origin in
 /// squares follows them when the replay settles the window (updateWindowOrigin), so that all
 /// lighting of one pass sees one window.
+///
+/// Origins are kept in 64 bits: chunk coordinates times 10 may lie beyond the 32-bit range of
+/// square coordinates, and such a window must not alias another one.
 struct ChunkMap {
     int32_t minChunkX = 0;                       ///< world chunk x of column 0
     int32_t minChunkY = 0;                       ///< world chunk y of row 0
     int32_t widthChunks = 0;                     ///< columns [1..655]
     int32_t heightChunks = 0;                    ///< rows [1..655]
-    int32_t originX = 0;                         ///< world x of the window's first column [squares]
-    int32_t originY = 0;                         ///< world y of the window's first row [squares]
+    int64_t originX = 0;                         ///< world x of the window's first column [squares]
+    int64_t originY = 0;                         ///< world y of the window's first row [squares]
     int32_t widthSquares = 0;                    ///< window width [squares], a multiple of 10
     int32_t heightSquares = 0;                   ///< window height [squares]
     std::vector<std::unique_ptr<Chunk>> chunks;  ///< column-major: chunks[cx * heightChunks + cy]
     std::vector<uint8_t> chunkLit;  ///< published lit flags, index cy * widthChunks + cx
     uint8_t dirty = 0;              ///< set by scrolls and resetOrigin
+    uint32_t version = 0;           ///< counts every change of the chunks in the window
+    /// The squares of each level by window index, kept in step with the chunk slots; a level
+    /// gets its cells when a chunk first reaches it (ensureCells), and levels without cells
+    /// have no squares.
+    LevelCells cells[LEVELS];
 };
 
 /// A map of empty slots whose first column and row are chunk (minChunkX, minChunkY).
@@ -69,7 +80,7 @@ void scrollDown(ChunkMap& map, RecyclePool<Square>& returned);
 /// Releases every chunk and moves the map's first column and row to (minChunkX, minChunkY).
 void resetOrigin(ChunkMap& map, int32_t minChunkX, int32_t minChunkY,
                  RecyclePool<Square>& returned);
-/// Moves the window origin to the map's first column and row (minChunk * 10, wrapping).
+/// Moves the window origin to the map's first column and row (minChunk * 10).
 void updateWindowOrigin(ChunkMap& map);
 
 /// The chunk holding window position (wx, wy); the caller keeps wx, wy inside the window.
@@ -80,14 +91,52 @@ inline const Chunk* chunkAtWindow(const ChunkMap& map, int32_t wx, int32_t wy) {
     return chunkAtWindow(const_cast<ChunkMap&>(map), wx, wy);
 }
 
-/// The square at window position (wx, wy) on level z; the caller keeps wx, wy inside the window.
+/// The square at window index i on level z, or null; the caller keeps i inside the window.
 /// (Inline: every step of every line walk looks squares up.)
+inline Square* squareAtIndex(ChunkMap& map, size_t i, int32_t z) {
+    if (static_cast<uint32_t>(z) >= uint32_t(LEVELS)) return nullptr;
+    const LevelCells& cells = map.cells[z];
+    return hasCells(cells) ? cells.squares[i] : nullptr;
+}
+inline const Square* squareAtIndex(const ChunkMap& map, size_t i, int32_t z) {
+    return squareAtIndex(const_cast<ChunkMap&>(map), i, z);
+}
+
+/// The square at window position (wx, wy) on level z; the caller keeps wx, wy inside the window.
 inline Square* squareAtWindow(ChunkMap& map, int32_t wx, int32_t wy, int32_t z) {
-    Chunk* chunk = chunkAtWindow(map, wx, wy);
-    return chunk != nullptr ? squareOf(*chunk, wx % CHUNK_SIZE, wy % CHUNK_SIZE, z) : nullptr;
+    return squareAtIndex(map, windowIndex(wx, wy, map.widthSquares), z);
 }
 inline const Square* squareAtWindow(const ChunkMap& map, int32_t wx, int32_t wy, int32_t z) {
     return squareAtWindow(const_cast<ChunkMap&>(map), wx, wy, z);
+}
+
+/// The squares of every level of the window by window index, looked up without the level's
+/// checks (a level without cells has none).
+class WindowLevels {
+public:
+    explicit WindowLevels(const ChunkMap& map) {
+        for (int32_t z = 0; z < LEVELS; ++z) {
+            squares_[z] = hasCells(map.cells[z]) ? map.cells[z].squares.data() : nullptr;
+        }
+    }
+    /// The square at window index i on level z, or null (also for levels outside 0..7).
+    const Square* at(int32_t z, size_t i) const {
+        if (static_cast<uint32_t>(z) >= uint32_t(LEVELS) || squares_[z] == nullptr) return nullptr;
+        return squares_[z][i];
+    }
+
+private:
+    Square* const* squares_[LEVELS];
+};
+
+/// The square at world (x, y, z) and its window index, or null outside the window, on a bad
+/// level or where absent (index then unset).
+inline const Square* squareAt(const ChunkMap& map, int32_t x, int32_t y, int32_t z, size_t& index) {
+    const int64_t wx = int64_t(x) - map.originX;
+    const int64_t wy = int64_t(y) - map.originY;
+    if (wx < 0 || wx >= map.widthSquares || wy < 0 || wy >= map.heightSquares) return nullptr;
+    index = windowIndex(wx, wy, map.widthSquares);
+    return squareAtIndex(map, index, z);
 }
 
 /// The square at world (x, y, z), or null outside the window, on a bad level or where absent.
@@ -101,7 +150,37 @@ inline const Square* squareAt(const ChunkMap& map, int32_t x, int32_t y, int32_t
     return squareAt(const_cast<ChunkMap&>(map), x, y, z);
 }
 
-/// Links the square to its eight same-level neighbours (none outside the window).
-void linkNeighbours(ChunkMap& map, Square* square);
+/// The map's window as a rectangle of world squares.
+inline SquareRect windowRect(const ChunkMap& map) {
+    return {map.originX, map.originY, map.originX + map.widthSquares,
+            map.originY + map.heightSquares};
+}
+
+/// Whether the rectangle holds the square.
+inline bool contains(const SquareRect& rect, const Square* square) {
+    return rect.contains(square->x, square->y);
+}
+
+/// The window index of a square inside the map's window.
+inline size_t windowIndexOf(const ChunkMap& map, const Square* square) {
+    return windowIndex(int64_t(square->x) - map.originX, int64_t(square->y) - map.originY,
+                       map.widthSquares);
+}
+
+/// Whether every square of the window has a 32-bit coordinate. Squares of a window reaching
+/// past the range have wrapped coordinates that name no position of it, so the queries answer
+/// nothing for such a window.
+inline bool windowAddressable(const ChunkMap& map) {
+    return windowAddressable(map.originX, map.originY, map.widthSquares, map.heightSquares);
+}
+
+/// Gives levels 0 .. levels - 1 their cells where they have none yet (empty); nothing changes
+/// when an allocation fails.
+void ensureCells(ChunkMap& map, int32_t levels);
+/// Bytes the cells of every level hold.
+size_t cellBytes(const ChunkMap& map);
+/// Brings the cells of the chunk in map column cx, row cy up to date after its squares were
+/// changed in place (the engine never does; tests that build worlds square by square do).
+void refreshChunkCells(ChunkMap& map, int32_t cx, int32_t cy);
 
 }  // namespace lumetra

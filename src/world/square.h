@@ -18,7 +18,7 @@ enum : uint8_t {
     LinksUp = 0x10,
 };
 
-/// Neighbour slots, in the order of Square::neighbours.
+/// The eight same-level neighbours of a square, in the order the lighting visits them.
 enum NeighbourSlot : int {
     NLeft = 0,
     NUpLeft = 1,
@@ -38,15 +38,13 @@ constexpr uint32_t stepBit(int dx, int dy, int dz) {
 /// One square of the world snapshot. Recycled through the state's pools; a recycled square
 /// keeps its old values (objects included) until squareBeginUpdate and squareSet overwrite them.
 struct Square {
-    int32_t x = 0;               ///< world x [squares]
-    int32_t y = 0;               ///< world y [squares]
-    int8_t z = 0;                ///< level [0..7]
-    uint8_t flags = 0;           ///< blend and linksUp bits
-    Square* neighbours[8] = {};  ///< same-level links, filled by the lighting pass
-    uint32_t blockMask = 0;      ///< bit dx+3dy+9dz+13 set: the step toward it is blocked
-    uint16_t windowIndex = 0;    ///< index in the state's per-level arrays [16 bits]
-    int32_t buildingId = 0;      ///< compared for equality only
-    int32_t roomId = 0;          ///< -1: in no room
+    int32_t x = 0;           ///< world x [squares]
+    int32_t y = 0;           ///< world y [squares]
+    int8_t z = 0;            ///< level [0..7]
+    uint8_t flags = 0;       ///< blend and linksUp bits
+    uint32_t blockMask = 0;  ///< bit dx+3dy+9dz+13 set: the step toward it is blocked
+    int32_t buildingId = 0;  ///< compared for equality only
+    int32_t roomId = 0;      ///< -1: in no room
     std::vector<std::unique_ptr<SquareObject>> objects;  ///< edge objects, in the order added
 };
 

@@ -336,14 +336,15 @@ protected:
         work.darkMulti[at(x, y)] = cur;
     }
     float step(int32_t x, int32_t y) {
-        Square* s = squareAt(state->chunkMap, x, y, 0);
-        linkNeighbours(state->chunkMap, s);
+        sketch.refreshCells();  // the squares' fields may have changed since
         // As the pass does before its darkness sweep: negative components cleared in place.
         clampFrameColour(context().frameColor);
         const FrameInputs frame{context().frameColor,         state->lighting.frameScalar0,
                                 state->lighting.frameScalar1, state->lighting.frameScalar2,
                                 state->lighting.frameScalar3, context().darkMultiRate.load()};
-        updateSquareDarkness(state->lighting, frame, s);
+        const DarknessSetup setup = makeDarknessSetup(state->lighting, frame);
+        updateSquareDarkness(work, state->chunkMap.cells[0], setup, at(x, y),
+                             state->chunkMap.widthSquares);
         return work.darkMulti[at(x, y)];
     }
 
@@ -423,10 +424,9 @@ TEST_F(DarknessStepTest, RawLightIsAddedScaledByTheMultiplier) {
         if (w > 1.0f) w = 1.0f;
         const float h = hOf(0.8f, 1.0f, room);
         const uint8_t raw[3] = {200, 100, 0};
-        const uint8_t* light[3] = {work.lightR, work.lightG, work.lightB};
         for (int k = 0; k < 3; ++k) {
             const float colour = (frame[k] * h) * c.cur + (static_cast<float>(raw[k]) / 255.0f) * w;
-            EXPECT_EQ(light[k][at(5, 5)], finalByte(colour))
+            EXPECT_EQ(colourChannel(work.light[at(5, 5)], k), finalByte(colour))
                 << "cur " << c.cur << " room " << c.room << " channel " << k;
         }
     }
@@ -440,8 +440,8 @@ TEST_F(DarknessStepTest, NegativeFrameColourIsClearedInPlace) {
     EXPECT_EQ(context().frameColor.red, 0.0f);
     EXPECT_EQ(context().frameColor.green, 1.0f);
     EXPECT_EQ(context().frameColor.blue, 0.0f);
-    EXPECT_EQ(work.lightR[at(5, 5)], 0);
-    EXPECT_EQ(work.lightG[at(5, 5)], 255);
+    EXPECT_EQ(colourChannel(work.light[at(5, 5)], 0), 0);
+    EXPECT_EQ(colourChannel(work.light[at(5, 5)], 1), 255);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // of temporary lights, the relight and the lit flags.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "darkness_reference.h"
 #include "engine_fixture.h"
@@ -119,6 +122,32 @@ TEST_F(LightingPassTest, ChunksInTheirFirstPassForgetAndTakeTheirTargetsAtOnce) 
     runPass(T0 + 4 * MS);
     EXPECT_TRUE(api.getCanSee(0, 5, 15, 0));
     EXPECT_EQ(dark(5, 15), 0.0f);
+}
+
+TEST_F(LightingPassTest, ALevelFirstReachedAfterTheFirstPassGetsItsBlocksThen) {
+    start();
+    runPass(T0);
+    runPass(T0 + 1 * MS);
+    const PlayerState* state = slotState(0);
+    ASSERT_EQ(state->lighting.publishedLevels[1].squares, 0u) << "level 0 only so far";
+    world.fill(10, 10, 19, 19, 3);
+    world.player.seeAll = true;
+    runPass(T0 + 2 * MS);  // hands the chunk over; the next pass lights level 3
+    runPass(T0 + 3 * MS);
+    EXPECT_EQ(state->lighting.levelCount, 4);
+    EXPECT_TRUE(api.getSeen(0, 15, 15, 3));
+    EXPECT_EQ(api.getTargetDarkMulti(0, 15, 15, 3), 1.0f);
+    // The chunk was lit before: the level's fresh blocks hold zeros, and it fades up from them.
+    EXPECT_GT(dark(15, 15, 3), 0.0f);
+    EXPECT_LT(dark(15, 15, 3), 1.0f);
+    SquareLighting s{};
+    EXPECT_TRUE(readSquareLighting(jni, api, 0, 12, 12, 3, s));
+    for (int32_t z = 1; z < LEVELS; ++z) {
+        const bool inUse = z < 4;
+        EXPECT_EQ(state->lighting.publishedLevels[z].squares != 0, inUse) << z;
+        EXPECT_EQ(state->lighting.workingLevels[z].squares != 0, inUse) << z;
+    }
+    EXPECT_EQ(takeException(), "");
 }
 
 TEST_F(LightingPassTest, LitFlagsArePublishedForPresentChunks) {
@@ -251,9 +280,9 @@ TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquare
     PlayerState* state = slotState(0);
     const size_t far = losIndex(-100, -100, -8);  // never reached in a 30 x 30 window
     auto passKeeps = [&](int64_t time) {
-        state->lighting.los->entries[far] = 99;
+        setLosAnswer(*state->lighting.los, far, 4);
         runPass(time);  // the pass that uses the settings sent before
-        return state->lighting.los->entries[far] == 99;
+        return losAnswer(*state->lighting.los, far) == 4;
     };
     world.player.x = 15.9f;
     EXPECT_TRUE(passKeeps(T0 + 1 * MS));
@@ -271,6 +300,25 @@ TEST_F(LightingPassTest, LineOfSightCacheIsClearedOnlyWhenThePlayerChangesSquare
     EXPECT_TRUE(passKeeps(T0 + 8 * MS));
     EXPECT_FALSE(passKeeps(T0 + 9 * MS)) << "the window moved";
     EXPECT_FALSE(state->lighting.los->dirty);
+}
+
+TEST_F(LightingPassTest, AStepRememberedBeforeADoorOpensIsWorkedOutAgain) {
+    // A wall between x 20 and 21 with a closed door at (21, 15): the row y = 15 is the only way
+    // through. Line walks remember each step's answer until a chunk around it changes.
+    for (int32_t y = 0; y < 30; ++y) {
+        if (y != 15) world.wall(20, y, 0, 1, 0);
+    }
+    world.addDoor(21, 15, 0, false, false, false);
+    start();
+    runPass(T0);
+    runPass(T0 + 1 * MS);
+    ASSERT_FALSE(api.getCouldSee(0, 25, 15, 0));
+    world.square(21, 15, 0).objects.clear();
+    world.addDoor(21, 15, 0, false, true, false);  // the chunk is sent again, the door open
+    world.player.x = 14.5f;  // and the player steps, so the line is walked again
+    runPass(T0 + 2 * MS);
+    runPass(T0 + 3 * MS);
+    EXPECT_TRUE(api.getCouldSee(0, 25, 15, 0)) << "the step through the door is not the old one";
 }
 
 TEST_F(LightingPassTest, TemporaryLightsAgeByTheFramesOfTheTopState) {
@@ -449,11 +497,12 @@ TEST_F(PassOnRecordsTest, LitSquareOutsideThePublishedBlockStartsAfresh) {
     state->lighting.updateTime = T0;
     ASSERT_TRUE(runPassOn(state, T0));
     const size_t i = sketch.index(5, 7);
-    EXPECT_EQ(work.flags[i], 4) << "not seen: only could see";
+    EXPECT_EQ(work.flags[i] & VISIBILITY_FLAGS, 4) << "not seen: only could see";
     EXPECT_EQ(work.targetDarkMulti[i], 0.0f);
     EXPECT_EQ(work.darkMulti[i], 0.0f) << "takes its target like a square in its first pass";
     const size_t j = sketch.index(15, 7);
-    EXPECT_EQ(work.flags[j], 4) << "inside: carries the published (zero) seen bit";
+    EXPECT_EQ(work.flags[j] & VISIBILITY_FLAGS, 4)
+        << "inside: carries the published (zero) seen bit";
     EXPECT_EQ(work.darkMulti[j], 0.0f);
 }
 
@@ -469,27 +518,145 @@ TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {
     published.rawB[i] = 33;
     published.darkMulti[i] = 0.25f;
     published.targetDarkMulti[i] = 0.9f;
-    published.lightList[i].count = 2;
-    published.lightList[i].entries[1].id = 77;
-    published.torchList[i].count = 1;
+    for (int32_t id : {76, 77}) {
+        addContribution(published.contributions, published.lists[i], ContributionList::Lights, id,
+                        5, 7, 0, 5, 1.0f, 1.0f, 1.0f, KindLight);
+    }
+    addContribution(published.contributions, published.lists[i], ContributionList::Torches, 9, 5, 7,
+                    0, 5, 1.0f, 1.0f, 1.0f, KindTorch);
     work.flags[i] = 2 | 4;  // stale visibility bits, overwritten by this pass
     state->lighting.updateTime = T0;
     ASSERT_TRUE(runPassOn(state, T0));
-    EXPECT_EQ(work.flags[i], 1 | 4) << "seen carried; can/could see from this pass";
+    EXPECT_EQ(work.flags[i] & VISIBILITY_FLAGS, 1 | 4)
+        << "seen carried; can/could see from this pass";
     EXPECT_EQ(work.rawR[i], 11);
     EXPECT_EQ(work.rawG[i], 22);
     EXPECT_EQ(work.rawB[i], 33);
     EXPECT_EQ(work.darkMulti[i], 0.25f);
     EXPECT_EQ(work.targetDarkMulti[i], (1.0f * 0.94f) * 0.85f);
-    EXPECT_EQ(work.lightList[i].count, 2);
-    EXPECT_EQ(work.lightList[i].entries[1].id, 77);
-    EXPECT_EQ(work.torchList[i].count, 0) << "torch lists are rebuilt every pass";
+    EXPECT_EQ(contributionCount(work, i, ContributionList::Lights), 2);
+    std::vector<int32_t> ids;
+    forEachContribution(work.contributions, work.lists[i], ContributionList::Lights,
+                        [&](const LightContribution& c) { ids.push_back(c.id); });
+    EXPECT_EQ(ids, (std::vector<int32_t>{76, 77}));
+    EXPECT_EQ(contributionCount(work, i, ContributionList::Torches), 0)
+        << "torch lists are rebuilt every pass";
 
     // With relightAll the light list starts empty (no lights: it stays empty).
     state->lighting.relightAll = true;
     ASSERT_TRUE(runPassOn(state, T0));
-    EXPECT_EQ(work.lightList[i].count, 0);
+    EXPECT_EQ(contributionCount(work, i, ContributionList::Lights), 0);
     EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
+}
+
+/// Everything the queries publish for player `index` over world squares x -1..60, y -1..30 on
+/// levels 0 and 1 (a 5 x 3 chunk window, scrolled once, and a border), floats by their bits.
+std::vector<int64_t> publishedResults(TestJni& jni, Api& api, int32_t index) {
+    std::vector<int64_t> out;
+    for (int32_t z = 0; z <= 1; ++z) {
+        for (int32_t y = -1; y <= 30; ++y) {
+            for (int32_t x = -1; x <= 60; ++x) {
+                SquareLighting s{};
+                const bool ok = readSquareLighting(jni, api, index, x, y, z, s);
+                out.push_back(ok);
+                if (ok) out.insert(out.end(), s.begin(), s.end());
+                for (float f :
+                     {api.getDarkMulti(index, x, y, z), api.getTargetDarkMulti(index, x, y, z)}) {
+                    uint32_t bits = 0;
+                    std::memcpy(&bits, &f, sizeof bits);
+                    out.push_back(bits);
+                }
+                out.push_back(api.getSeen(index, x, y, z) + 2 * api.getCanSee(index, x, y, z) +
+                              4 * api.getCouldSee(index, x, y, z));
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemWould) {
+    // Player 2 leaves steady chunks as they are, player 3 computes every square; both states
+    // see the same world, lights and frames, so every publication must be the same. The window
+    // is wide enough for chunks two apart: a fade at one end, a torch at the other.
+    LightingWorld lazy{jni, api, 2, 0, 0, 5, 3};
+    LightingWorld twin{jni, api, 3, 0, 0, 5, 3};
+    for (LightingWorld* w : {&lazy, &twin}) {
+        w->fillWindow(0);
+        w->fill(5, 5, 9, 9, 0, 1, 1);
+        for (int32_t k = 5; k <= 9; ++k) {
+            w->wall(k, 5, 0, 0, -1);
+            w->wall(5, k, 0, -1, 0);
+        }
+        w->addDoor(7, 5, 0, true, false, false);
+        w->fill(20, 20, 25, 25, 1);
+        w->player.lookX = 0.6f;
+        w->player.lookY = -0.8f;
+        w->update();
+    }
+    context().playerStates[3].load()->lighting.skipSteadyChunks = false;
+    api.addLight(1, 22, 10, 0, 6, 1.0f, 0.5f, 0.2f, 0, true);
+    api.addRoomLight(2, 1, 1, 5, 5, 0, 5, 5, true);
+    api.updateTorch(3, 18.5f, 14.5f, 0.0f, 1.0f, 0.0f, 6.0f, 0.5f, true, 0.7f, 0);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"torch moves",
+         [&] { api.updateTorch(3, 3.5f, 14.5f, 0.0f, 0.0f, 1.0f, 6.0f, 0.5f, true, 0.7f, 0); }},
+        {"frame colour", [&] { lazy.frame.red = twin.frame.red = 0.5f; }},
+        {"door opens",
+         [&] {
+             for (LightingWorld* w : {&lazy, &twin}) {
+                 w->square(7, 5, 0).objects.clear();
+                 w->addDoor(7, 5, 0, true, true, false);
+             }
+         }},
+        {"player steps", [&] { lazy.player.x = twin.player.x = 16.5f; }},
+        // The squares beyond the chunk border behind the player fade out while those in front
+        // stay: the corners along the border follow the fade from the other side.
+        {"player turns at a chunk border",
+         [&] {
+             for (LightingWorld* w : {&lazy, &twin}) {
+                 w->player.x = 29.5f;
+                 w->player.lookX = -1.0f;
+                 w->player.lookY = 0.0f;
+             }
+         }},
+        {"light added", [&] { api.addLight(4, 3, 25, 0, 12, 0.2f, 0.9f, 0.4f, 0, true); }},
+        {"temporary light", [&] { api.addTempLight(5, 12, 20, 0, 4, 0.5f, 0.5f, 0.5f, 3); }},
+        {"light removed", [&] { api.removeLight(1); }},
+        {"relight every pass", [&] { lazy.frame.relightScore = twin.frame.relightScore = 50.0f; }},
+        {"scroll",
+         [&] {
+             lazy.frame.relightScore = twin.frame.relightScore = 0.0f;
+             api.scrollRight(2);
+             api.scrollRight(3);
+             for (LightingWorld* w : {&lazy, &twin}) {
+                 w->windowChunkX = 1;
+                 w->fill(50, 0, 59, 29, 0);
+             }
+         }},
+    };
+    int64_t time = T0;
+    int64_t skipped = 0;
+    for (const auto& [name, change] : changes) {
+        change();
+        // Passes without time between them leave the darkness where it was, short of its goal;
+        // passes 5 ms apart move a slow fade by less than a colour step at times; after 2.5 s
+        // a torch on a visible square still speeds up the fades; long gaps let every square
+        // reach its goal.
+        constexpr std::array<int64_t, 12> gaps = {400, 0, 0, 5, 5, 5, 5, 5, 2500, 60000, 0, 60000};
+        for (size_t pass = 0; pass < gaps.size(); ++pass) {
+            SCOPED_TRACE(::testing::Message() << name << ", pass " << pass);
+            time += gaps[pass] * MS;
+            lazy.light(time);
+            for (uint8_t s : context().playerStates[2].load()->lighting.skippedChunks) skipped += s;
+            lazy.update();
+            twin.update();
+            ASSERT_EQ(publishedResults(jni, api, 2), publishedResults(jni, api, 3));
+        }
+    }
+    EXPECT_GT(skipped, 15 * 12) << "steady chunks were left as they were";
+    EXPECT_EQ(takeException(), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "lighting/visibility.h"
 #include "lighting_world.h"
 #include "state/player_state.h"
+#include "state/result_queries.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
 
@@ -149,29 +150,27 @@ TEST(VertexLightStepTest, AverageIsTruncatedPerChannelAndStoredTwice) {
     PlayerState* state = sketch.state;
     LevelBlock& work = sketch.working(0);
     auto setBytes = [&](int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
-        work.lightR[sketch.index(x, y)] = r;
-        work.lightG[sketch.index(x, y)] = g;
-        work.lightB[sketch.index(x, y)] = b;
+        work.light[sketch.index(x, y)] = packColour(r, g, b);
     };
     setBytes(4, 4, 10, 255, 1);  // upLeft
     setBytes(5, 4, 20, 255, 1);  // up
     setBytes(4, 5, 31, 254, 1);  // left
     setBytes(5, 5, 0, 255, 0);   // the square
-    for (int32_t x = 4; x <= 6; ++x) {
-        for (int32_t y = 4; y <= 6; ++y)
-            linkNeighbours(state->chunkMap, squareAt(state->chunkMap, x, y, 0));
-    }
-    updateVertexLight(state->lighting.workingLevels[0], squareAt(state->chunkMap, 5, 5, 0));
+    const LevelCells& cells = state->chunkMap.cells[0];
+    updateVertexLight(work, cells, sketch.index(5, 5), state->chunkMap.widthSquares);
     // Red (10 + 20 + 31 + 0) / 4 = 15.25; green 1019 / 4 = 254.75; blue 3 / 4 = 0.75.
     const uint32_t expected = 15u | (254u << 8) | (0u << 16) | 0xFF000000u;
-    EXPECT_EQ(work.vertLight[0][sketch.index(5, 5)], expected);
-    EXPECT_EQ(work.vertLight[4][sketch.index(5, 5)], expected);
+    EXPECT_EQ(cornerColourAt(work, sketch.index(5, 5), 0), expected);
+    EXPECT_EQ(publishedVertLight({&work, sketch.index(5, 5)}, 4), int32_t(expected))
+        << "corners 4..7 repeat 0..3";
 
-    // Direct call with only some neighbours: the square itself always counts.
-    cornerColour(state->lighting.workingLevels[0], nullptr, nullptr, nullptr,
-                 squareAt(state->chunkMap, 4, 5, 0), 2);
-    EXPECT_EQ(work.vertLight[2][sketch.index(4, 5)], 31u | (254u << 8) | (1u << 16) | 0xFF000000u);
-    EXPECT_EQ(work.vertLight[6][sketch.index(4, 5)], work.vertLight[2][sketch.index(4, 5)]);
+    // With no neighbour counted, the square itself still counts.
+    state->chunkMap.cells[0].cornerSides[sketch.index(4, 5)] = 0;
+    updateVertexLight(work, cells, sketch.index(4, 5), state->chunkMap.widthSquares);
+    EXPECT_EQ(cornerColourAt(work, sketch.index(4, 5), 2),
+              31u | (254u << 8) | (1u << 16) | 0xFF000000u);
+    EXPECT_EQ(publishedVertLight({&work, sketch.index(4, 5)}, 6),
+              publishedVertLight({&work, sketch.index(4, 5)}, 2));
 }
 
 }  // namespace

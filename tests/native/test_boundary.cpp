@@ -517,8 +517,9 @@ bool limitAddressSpace(size_t extraBytes) {
 #endif
 
 // An allocation failure inside an export becomes a pending OutOfMemoryError; the state
-// being created, or re-created, is left as it was. The largest window needs about 300 MB of
-// level buffers; the child process running this may only grow by 64 MB.
+// being created, or re-created, is left as it was. The largest window needs more than 4 MB
+// for the buffers of its first level and its line-of-sight cache; the child process running
+// this may only grow by 2 MB.
 TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
 #if defined(LUMETRA_TEST_SANITIZED)
     GTEST_SKIP() << "sanitizer runtimes reserve address space; run in the plain build";
@@ -532,7 +533,7 @@ TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
         api.stateBeginUpdate(1, 0, 0, 1, 1);
         api.stateEndUpdate();
         PlayerState* small = stateOf(1);
-        if (!limitAddressSpace(size_t(64) << 20)) std::_Exit(2);
+        if (!limitAddressSpace(size_t(2) << 20)) std::_Exit(2);
         api.stateBeginUpdate(0, 0, 0, 655, 1);
         if (jni.exception() != "java/lang/OutOfMemoryError: lumetra: out of memory") std::_Exit(3);
         if (stateOf(0) != nullptr || context().currentState != nullptr) std::_Exit(4);
@@ -556,8 +557,9 @@ TEST_F(BoundaryTest, ExtremeChunkCoordinatesWrapWithoutOverflow) {
     widthChunks = heightChunks = 2;
     api.stateBeginUpdate(0, INT_MIN, INT_MAX, 2, 2);
     PlayerState* state = stateOf(0);
-    EXPECT_EQ(state->chunkMap.originX, 0);    // -2^31 * 10 is 0 modulo 2^32
-    EXPECT_EQ(state->chunkMap.originY, -10);  // (2^31 - 1) * 10 is -10 modulo 2^32
+    // The window origin is exact in 64 bits; square coordinates wrap in 32 bits.
+    EXPECT_EQ(state->chunkMap.originX, int64_t(INT_MIN) * 10);
+    EXPECT_EQ(state->chunkMap.originY, int64_t(INT_MAX) * 10);
     api.chunkBeginUpdate(INT_MIN, INT_MAX);
     describeSquare(9, 9, 0);
     Square* corner = squareOf(*context().currentChunk, 9, 9, 0);

@@ -17,10 +17,22 @@
 
 #include "engine_fixture.h"
 
+// ThreadSanitizer's runtime defines operator new itself, in an archive linked whole, so a
+// program of its own cannot replace it there: the count runs in the other builds (the tsan
+// stage runs the threaded tests only).
+#if defined(__SANITIZE_THREAD__)
+#define LUMETRA_RUNTIME_OWNS_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMETRA_RUNTIME_OWNS_NEW 1
+#endif
+#endif
+
 namespace {
 std::atomic<int64_t> liveAllocations{0};
 }  // namespace
 
+#if !defined(LUMETRA_RUNTIME_OWNS_NEW)
 void* operator new(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
@@ -35,6 +47,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);
 }
+#endif
 
 namespace lumetra::test {
 namespace {
@@ -137,6 +150,9 @@ protected:
 };
 
 TEST_F(LeakTest, DestroyReleasesEverythingACycleAllocated) {
+#if defined(LUMETRA_RUNTIME_OWNS_NEW)
+    GTEST_SKIP() << "operator new belongs to the ThreadSanitizer runtime here";
+#endif
     // The sizes the helpers hand over with: as created by cycle() before the re-creations.
     auto sizesFor = [&](int round) {
         for (int32_t p = 0; p < 4; ++p) {

@@ -366,5 +366,91 @@ TEST_F(LightSyncTest, AStateRecreatedBySizeChangeReceivesEverythingAgain) {
     EXPECT_EQ(state->lighting.stateLights, (std::vector<Light*>{kept}));
 }
 
+// A Pending state given a new size keeps the lights' bytes of its player index until the fresh
+// record's first synchronisation: the lighting thread may still be finishing the old record
+// (applying its LightChanges, which clears bytes, and lighting with what it holds). Whether or
+// not the old record's work still runs, nothing it held is pooled early, and the fresh record
+// receives every live light exactly once.
+TEST_F(LightSyncTest, APendingStateGivenANewSizeHandsItsLightsOnExactlyOnce) {
+    for (const bool oldRecordFinishes : {true, false}) {
+        SCOPED_TRACE(oldRecordFinishes ? "the lighting thread finishes the old record"
+                                       : "the old record is never lit again");
+        api.destroy();
+        addWhiteLight(1);
+        addWhiteLight(2);
+        addRoom(1);
+        addTorch(1);
+        startPlayer(0);
+        startPlayer(1);
+        synchronise(0);
+        synchronise(1);
+        runLighting();  // both states now light with lights 1 and 2
+        Light* kept = liveLight(1);
+        Light* removed = liveLight(2);
+        RoomLight* room = liveRoomLight(1);
+        Torch* torch = lightRegistry().torches[0].get();
+        api.removeLight(2);
+        synchronise(0);  // state 0 is Pending with the removal of light 2 still to apply
+        PlayerState* old = playerState(0);
+        ASSERT_EQ(lightChangesIn(old).size(), 1u);
+        ASSERT_EQ(lightChangesIn(old)[0]->lightsToRemove, (std::vector<Light*>{removed}));
+
+        api.stateBeginUpdate(0, 0, 0, 2, 1);
+        PlayerState* fresh = playerState(0);
+        ASSERT_NE(fresh, old);
+        api.stateEndUpdate();
+        // Another size while the fresh record is Unstarted re-creates it in place, and the old
+        // record may still be in use all the same.
+        api.stateBeginUpdate(0, 0, 0, 2, 2);
+        ASSERT_EQ(playerState(0), fresh);
+        for (Light* light : {kept, removed}) {
+            EXPECT_EQ(heldBy(light, 0), 1) << "the old record may still use it";
+            EXPECT_EQ(light->activeInState[0], 1);
+        }
+        EXPECT_EQ(room->inState[0], 1);
+        EXPECT_EQ(torch->inState[0], 1);
+        api.playerSet(5.5f, 5.5f, 0.0f, 1.0f, 0.0f, false, false, false, false, 0.0f, 0.0f, 0.0f);
+        api.stateEndUpdate();
+
+        if (oldRecordFinishes) {
+            // What the lighting call that read the old pointer before the change still does.
+            ASSERT_TRUE(reserveReplayRoom(*old));
+            replayCommands(*old);
+            EXPECT_EQ(old->lighting.stateLights, (std::vector<Light*>{kept}));
+            EXPECT_EQ(heldBy(removed, 0), 0) << "let go by the old record itself";
+        }
+
+        // State 1 lets go of light 2 too. Unless the old record let go of it, its byte keeps
+        // the light out of the pool.
+        synchronise(1);
+        runLighting();
+        synchronise(1);
+        const std::vector<Light*> none, onlyRemoved{removed};
+        EXPECT_EQ(pointersOf(lightRegistry().retiredLights),
+                  oldRecordFinishes ? none : onlyRemoved);
+        EXPECT_EQ(pointersOf(lightRegistry().spareLights), oldRecordFinishes ? onlyRemoved : none);
+
+        // The fresh record's first pass, then its first synchronisation.
+        runLighting();
+        ASSERT_TRUE(fresh->resultsReady.load());
+        widthChunks = heightChunks = 2;
+        synchronise(0);
+        widthChunks = heightChunks = 3;
+        auto changes = lightChangesIn(fresh);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0]->lightsToAdd, (std::vector<Light*>{kept}));
+        EXPECT_TRUE(changes[0]->lightsToRemove.empty());
+        EXPECT_EQ(fresh->lighting.stateRoomLights, (std::vector<RoomLight*>{room}));
+        EXPECT_EQ(fresh->lighting.stateTorches, (std::vector<Torch*>{torch}));
+        EXPECT_EQ(heldBy(kept, 0), 1);
+        EXPECT_EQ(heldBy(removed, 0), 0);
+        EXPECT_EQ(pointersOf(lightRegistry().spareLights), (std::vector<Light*>{removed}))
+            << "pooled once neither record of player 0 nor state 1 holds it";
+        runLighting();
+        EXPECT_EQ(fresh->lighting.stateLights, (std::vector<Light*>{kept}));
+        EXPECT_TRUE(context().retiredStates.empty()) << "freed once the lighting thread moved on";
+    }
+}
+
 }  // namespace
 }  // namespace lumetra::test

@@ -91,6 +91,28 @@ TEST_F(QueryTest, SquaresOutsideThePublishedWindowOrOnBadLevelsAnswerNothing) {
     for (const auto& p : positions) expectNothingAt(p[0], p[1], p[2]);
 }
 
+TEST_F(QueryTest, AWindowPastTheIntRangeAnswersNothingInsteadOfAliasingOtherSquares) {
+    // The squares of chunk column 2147483647 lie past the 32-bit coordinate range. Wrapped, the
+    // window's origin would be (-10, 0), and (15, 15) would answer from the stale results of a
+    // square of another window.
+    ASSERT_TRUE(api.getSeen(0, 35, 25, 0));
+    api.teleport(0, INT_MAX, INT_MIN);
+    world.lightAndUpdate(T0 + 1000000000);
+    world.lightAndUpdate(T0 + 2000000000);
+    const int32_t positions[][2] = {{15, 15},           {35, 25},           {-10, 0}, {0, 0},
+                                    {INT_MAX, INT_MIN}, {INT_MIN, INT_MIN}, {-1, -1}};
+    for (const auto& p : positions) expectNothingAt(p[0], p[1], 0);
+    // Level 1 is above the levels the empty window uses: it keeps what was published last, at
+    // the old window.
+    EXPECT_TRUE(api.getSeen(0, 35, 25, 1));
+    // Back inside the range the window answers again.
+    api.teleport(0, 2, 1);
+    world.touchAll();
+    world.lightAndUpdate(T0 + 3000000000);
+    world.lightAndUpdate(T0 + 4000000000);
+    EXPECT_TRUE(api.getCouldSee(0, 35, 25, 0));
+}
+
 TEST_F(QueryTest, BadPlayerIndexThrowsFromEveryQuery) {
     jintArray out = jni.newIntArray(43, -5);
     for (int32_t bad : {-1, 4, INT_MIN, INT_MAX}) {
@@ -220,16 +242,21 @@ TEST_F(QueryTest, DarknessElementsAreScaledInDoublePrecisionAndSaturate) {
 TEST_F(QueryTest, ContributionsListLightsFirstThenTorchesUpToFive) {
     LevelBlock& published = state()->lighting.publishedLevels[1];
     const size_t i = size_t(25 - published.originY) * 30 + size_t(40 - published.originX);
-    LightContributionList& lights = published.lightList[i];
-    LightContributionList& torches = published.torchList[i];
-    lights.count = 3;
-    for (int k = 0; k < 3; ++k) {
-        lights.entries[k] = {100 + k, 41 + k, 26, 1, 5u, 0x00102030u + uint32_t(k)};
-    }
-    torches.count = 4;
-    for (int k = 0; k < 4; ++k) {
-        torches.entries[k] = {200 + k, 40, 25 + k, 1, 300u + uint32_t(k), 0x02FFFFFFu};
-    }
+    // Entries stored as they are (the query orders the lists: lights first, then torches).
+    auto fill = [&](int lightCount, int torchCount) {
+        uint32_t& handle = published.lists[i];
+        clearContributions(published.contributions, handle, ContributionList::Lights);
+        clearContributions(published.contributions, handle, ContributionList::Torches);
+        for (int k = 0; k < torchCount; ++k) {
+            *appendContribution(published.contributions, handle, ContributionList::Torches) = {
+                200 + k, 40, 25 + k, 1, 300u + uint32_t(k), 0x02FFFFFFu};
+        }
+        for (int k = 0; k < lightCount; ++k) {
+            *appendContribution(published.contributions, handle, ContributionList::Lights) = {
+                100 + k, 41 + k, 26, 1, 5u, 0x00102030u + uint32_t(k)};
+        }
+    };
+    fill(3, 4);
     const SquareLighting s = world.lighting(40, 25, 1);
     EXPECT_EQ(s[12], 5);
     for (int k = 0; k < 3; ++k) {
@@ -250,8 +277,7 @@ TEST_F(QueryTest, ContributionsListLightsFirstThenTorchesUpToFive) {
     }
 
     // Fewer: 1 light and 2 torches leave everything after element 13 + 6 * 3 untouched.
-    lights.count = 1;
-    torches.count = 2;
+    fill(1, 2);
     const SquareLighting fewer = world.lighting(40, 25, 1, -7);
     EXPECT_EQ(fewer[12], 3);
     EXPECT_EQ(fewer[13], 100);
@@ -260,8 +286,7 @@ TEST_F(QueryTest, ContributionsListLightsFirstThenTorchesUpToFive) {
     for (size_t k = 31; k < LIGHTING_INTS; ++k) EXPECT_EQ(fewer[k], -7) << "element " << k;
 
     // Torches only.
-    lights.count = 0;
-    torches.count = 4;
+    fill(0, 4);
     const SquareLighting torchOnly = world.lighting(40, 25, 1);
     EXPECT_EQ(torchOnly[12], 4);
     EXPECT_EQ(torchOnly[13], 200);

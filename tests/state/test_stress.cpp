@@ -1,6 +1,8 @@
 // Two threads through the whole engine: the main thread drives four players through random but
 // protocol-following updates while a lighting thread loops DoLightingUpdateNew, and every
-// publication is checked through the queries. Built with ThreadSanitizer it must stay silent.
+// publication is checked through the queries. Windows change size whatever the player's state
+// (a Pending state's record is replaced while the lighting thread may be lighting it). Built
+// with ThreadSanitizer it must stay silent.
 //
 // Environment:
 //   LUMETRA_STRESS_SEED     the seed (default: taken from the clock); printed by every run
@@ -9,6 +11,7 @@
 //                           points the generator picks, so a seed replays exactly
 // With two threads a seed replays the main thread's calls, not their interleaving with the
 // lighting thread.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -120,6 +123,8 @@ protected:
     }
 
     void run(const StressSettings& settings);
+    /// After run(): one more lighting call, then a main-thread call frees every replaced record.
+    void expectReplacedRecordsFreed();
 
     // The lighting side.
     void startLighting();
@@ -136,6 +141,8 @@ protected:
     void moveWindow(int32_t p);
     void changeLights();
     void closeUpdate(int32_t p);
+    /// Resizes `p` right after a hand-over now and then, while it is most likely Pending.
+    void maybeResizeAfterHandOver(int32_t p);
 
     /// The queries of `p` over its recorded window (plus a margin), sampled or whole.
     void checkPublished(int32_t p, bool whole);
@@ -169,6 +176,10 @@ protected:
     jintArray scratch_ = jni.newIntArray(64);
     int64_t publications_ = 0;
     int64_t steps_ = 0;
+    int extraResizePercent_ = 0;  ///< share of steps that change a window's size, beyond 8 %
+    int resizeAfterHandOverPercent_ = 0;  ///< share of hand-overs followed by a size change
+    enum SlotState { Unstarted, Pending, Ready };
+    int64_t resizedIn_[3] = {};  ///< size changes by the state the player was in
 };
 
 void StressTest::startLighting() {
@@ -224,11 +235,15 @@ void StressTest::run(const StressSettings& settings) {
 
 void StressTest::step() {
     const int32_t p = rng_.range(0, 3);
+    if (extraResizePercent_ > 0 && rng_.chance(extraResizePercent_)) {
+        if (players_[p].exists) resize(p);
+        return;
+    }
     const int roll = rng_.range(0, 99);
     if (roll < 55) {
         updatePlayerState(p);
     } else if (roll < 63) {
-        if (players_[p].exists && !isPending(p)) resize(p);
+        if (players_[p].exists) resize(p);
     } else if (roll < 70) {
         // Scrolls and teleports need no open update.
         if (players_[p].exists) moveWindow(p);
@@ -249,8 +264,9 @@ void StressTest::resize(int32_t p) {
         w = rng_.range(1, 4);
         h = rng_.range(1, 4);
     }
-    // Not Pending: Ready or Unstarted. The lighting thread leaves such a state alone (or only
-    // reads its flags), so it may be re-created now.
+    // Any state: a Ready or Unstarted one is re-created in place, a Pending one (which the
+    // lighting thread may be lighting right now) gets a fresh record.
+    resizedIn_[isPending(p) ? Pending : isReady(p) ? Ready : Unstarted] += 1;
     m.chunkX = rng_.range(-3, 3);
     m.chunkY = rng_.range(-3, 3);
     api.stateBeginUpdate(p, m.chunkX, m.chunkY, w, h);
@@ -482,6 +498,26 @@ void StressTest::closeUpdate(int32_t p) {
     ++m.publications;
     ++publications_;
     checkPublished(p, m.publications % 16 == 1);
+    maybeResizeAfterHandOver(p);
+}
+
+void StressTest::maybeResizeAfterHandOver(int32_t p) {
+    if (resizeAfterHandOverPercent_ == 0 || !rng_.chance(resizeAfterHandOverPercent_)) return;
+    if (HasFatalFailure()) return;
+    resize(p);
+}
+
+void StressTest::expectReplacedRecordsFreed() {
+    api.DoLightingUpdateNew(time_ += 1'000'000);
+    for (int32_t p = 0; p < 4; ++p) {
+        const PlayerModel& m = players_[p];
+        if (!m.exists) continue;
+        api.stateBeginUpdate(p, 0, 0, m.widthChunks, m.heightChunks);
+        api.stateEndUpdate();
+        expectNoException("an update after the run");
+    }
+    EXPECT_TRUE(context().retiredStates.empty())
+        << context().retiredStates.size() << " replaced records were never freed" << where();
 }
 
 void StressTest::checkPublished(int32_t p, bool whole) {
@@ -525,6 +561,7 @@ void StressTest::expectEveryPlayerStillPublishes() {
 
 TEST_F(StressTest, FourPlayersAndALightingThreadKeepEveryPublicationConsistent) {
     run(stressSettings());
+    expectReplacedRecordsFreed();
 }
 
 // The same driver with the lighting updates interleaved by the generator on this thread: a
@@ -535,6 +572,25 @@ TEST_F(StressTest, AFixedSeedInterleavedOnOneThreadKeepsEveryPublicationConsiste
     if (std::getenv("LUMETRA_STRESS_SEED") == nullptr) settings.seed = 20240611;
     settings.seconds = settings.seconds < 1.0 ? settings.seconds : 1.0;
     run(settings);
+    expectReplacedRecordsFreed();
+}
+
+// Window sizes change often, Pending and Ready players alike (sizes 1 to 4 chunks), many of
+// them right after a hand-over, while the lighting thread is most likely lighting that player:
+// its record is replaced and freed later, and no publication of any player is inconsistent.
+TEST_F(StressTest, ResizingPendingAndReadyPlayersWhileTheyAreLitKeepsEveryPublicationConsistent) {
+    StressSettings settings = stressSettings();
+    settings.seconds = std::min(settings.seconds, 5.0);
+    extraResizePercent_ = 15;
+    resizeAfterHandOverPercent_ = 30;
+    run(settings);
+    std::printf("[ stress   ] sizes changed: %lld Pending, %lld Ready, %lld Unstarted\n",
+                static_cast<long long>(resizedIn_[Pending]),
+                static_cast<long long>(resizedIn_[Ready]),
+                static_cast<long long>(resizedIn_[Unstarted]));
+    EXPECT_GT(resizedIn_[Pending], 0) << "no Pending state was resized" << where();
+    EXPECT_GT(resizedIn_[Ready], 0) << "no Ready state was resized" << where();
+    expectReplacedRecordsFreed();
 }
 
 }  // namespace

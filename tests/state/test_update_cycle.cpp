@@ -9,6 +9,7 @@
 
 #include "foundation_helpers.h"
 #include "record_helpers.h"
+#include "state/retired_states.h"
 
 namespace lumetra::test {
 namespace {
@@ -156,7 +157,13 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
     for (const auto& chunk : map->chunks) EXPECT_EQ(chunk, nullptr);
     EXPECT_EQ(map->chunkLit, std::vector<uint8_t>(10, 0));
 
-    for (int z = 0; z < 8; ++z) {
+    // Level 0 has its buffers; the levels above cost nothing until a chunk reaches them.
+    for (int z = 1; z < 8; ++z) {
+        EXPECT_EQ(s->lighting.publishedLevels[z].storage.get(), nullptr);
+        EXPECT_EQ(s->lighting.workingLevels[z].storage.get(), nullptr);
+        EXPECT_EQ(s->lighting.publishedLevels[z].originX, 0);
+    }
+    for (int z = 0; z < 1; ++z) {
         for (const LevelBlock* block :
              {&s->lighting.publishedLevels[z], &s->lighting.workingLevels[z]}) {
             ASSERT_NE(block->storage.get(), nullptr);
@@ -165,9 +172,9 @@ TEST_F(UpdateCycleTest, CreationInitialisesEveryFieldForTheWindow) {
             for (int i = 0; i < 50 * 20; ++i) {
                 ASSERT_EQ(block->flags[i], 0);
                 ASSERT_EQ(block->darkMulti[i], 0.0f);
-                ASSERT_EQ(block->vertLight[7][i], 0u);
-                ASSERT_EQ(block->torchList[i].count, 0);
-                ASSERT_EQ(block->roomLit[i], 0);
+                ASSERT_EQ(cornerColourAt(*block, size_t(i), 3), 0u);
+                ASSERT_EQ(contributionCount(*block, size_t(i), ContributionList::Torches), 0);
+                ASSERT_EQ(block->flags[i] & FlagRoomLit, 0);
             }
         }
         EXPECT_NE(s->lighting.publishedLevels[z].storage.get(),
@@ -245,6 +252,70 @@ TEST_F(UpdateCycleTest, ANewSizeReCreatesTheStateInPlaceUnstarted) {
     api.stateEndUpdate();
     EXPECT_EQ(api.stateUpdateCounter(0), 1);
     EXPECT_EQ(typesOf(state->replay), (std::vector<CommandType>{LightChanges}));
+    expectNothingThrown();
+}
+
+// A new size for a Pending state: the lighting thread may be in the middle of its replay or pass,
+// so the slot gets a fresh record and the old one waits, untouched, until the lighting thread
+// has finished every call that could have read it from the slot.
+TEST_F(UpdateCycleTest, ANewSizeForAPendingStateRetiresTheRecordUntilTheLightingThreadMovedOn) {
+    Context& ctx = context();
+    begin(0);
+    describeTinyChunk(0, 0);
+    setPlayerAt(0.5f, 0.5f, 0.0f);
+    api.stateEndUpdate();
+    PlayerState* old = stateOf(0);
+    ASSERT_TRUE(old->started.load());
+    ASSERT_FALSE(old->resultsReady.load());
+    const std::vector<UpdateCommand*> oldReplay = pointersOf(old->replay);
+
+    // A lighting call has begun (it may have read the old pointer) when the size changes.
+    const uint32_t callInProgress = lightingCallBegins(ctx);
+    api.stateBeginUpdate(0, 2, 3, 4, 1);
+    expectNothingThrown();
+    PlayerState* fresh = stateOf(0);
+    ASSERT_NE(fresh, old) << "a fresh record, not the one being lit";
+    EXPECT_EQ(ctx.currentState, fresh);
+    EXPECT_FALSE(fresh->started.load());
+    EXPECT_EQ(fresh->chunkMap.originX, 20);
+    EXPECT_EQ(fresh->chunkMap.widthChunks, 4);
+    EXPECT_EQ(api.stateUpdateCounter(0), 0);
+    EXPECT_FALSE(api.WaitingForMain());
+    ASSERT_EQ(ctx.retiredStates.size(), 1u);
+    EXPECT_EQ(ctx.retiredStates[0].state.get(), old);
+    // Nothing of the old record was touched: its pass may still be reading it.
+    EXPECT_TRUE(old->started.load());
+    EXPECT_EQ(pointersOf(old->replay), oldReplay);
+    EXPECT_EQ(old->chunkMap.widthChunks, widthChunks);
+    api.stateEndUpdate();
+
+    // Ending the call that began before the change proves nothing: it may have read the old
+    // pointer. Only a call that began afterwards does.
+    lightingCallEnds(ctx, callInProgress);
+    api.stateBeginUpdate(0, 0, 0, 4, 1);
+    api.stateEndUpdate();
+    ASSERT_EQ(ctx.retiredStates.size(), 1u) << "freed while a call could still use it";
+    api.DoLightingUpdateNew(1000);
+    EXPECT_FALSE(old->resultsReady.load()) << "the old record is out of the slots";
+    EXPECT_EQ(old->lighting.updateTime, 0);
+    api.stateBeginUpdate(0, 0, 0, 4, 1);
+    EXPECT_TRUE(ctx.retiredStates.empty()) << "freed at the next main-thread call";
+    EXPECT_EQ(stateOf(0), fresh);
+
+    // The fresh record lives like any other.
+    setPlayerAt(25.0f, 35.0f, 0.0f);
+    api.stateEndUpdate();
+    api.DoLightingUpdateNew(2000);
+    api.stateBeginUpdate(0, 0, 0, 4, 1);
+    api.stateEndUpdate();
+    EXPECT_EQ(api.stateUpdateCounter(0), 1);
+
+    // Now Pending again: replaced again; destroy frees what waits (no lighting call runs then).
+    api.stateBeginUpdate(0, 0, 0, 1, 1);
+    api.stateEndUpdate();
+    EXPECT_EQ(ctx.retiredStates.size(), 1u);
+    api.destroy();
+    EXPECT_TRUE(ctx.retiredStates.empty());
     expectNothingThrown();
 }
 
@@ -328,11 +399,12 @@ TEST_F(UpdateCycleTest, TheHandOverSwapsListsAppendsPoolsSwapsLevelsAndCounts) {
 
 TEST_F(UpdateCycleTest, LevelsAboveTheLevelCountKeepTheirPublishedResults) {
     begin(0);
-    describeTinyChunk(0, 0, 0);
+    describeTinyChunk(0, 0, 1);  // a square on level 1: two levels in use
     setPlayerAt(0.5f, 0.5f, 0.0f);
     api.stateEndUpdate();
     lightAndHandOver(0);
     PlayerState* state = stateOf(0);
+    ASSERT_NE(state->lighting.publishedLevels[1].storage.get(), nullptr);
     // The window moves; a pass then covers fewer levels than are published.
     api.scrollRight(0);
     lightAndHandOver(0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 
 #include "traversal/line_of_sight.h"
@@ -18,15 +19,16 @@ protected:
     LineOfSightWorld() { world.fill(0, 0, 29, 29, 0); }
 
     StepResult sight(int32_t x, int32_t y, int32_t z) {
+        world.refresh();
         return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, viewer.x,
                            viewer.y, viewer.z, false);
     }
     uint8_t entry(int32_t dx, int32_t dy, int32_t dz) const {
-        return world.state->lighting.los->entries[losIndex(dx, dy, dz)];
+        return losAnswer(*world.state->lighting.los, losIndex(dx, dy, dz));
     }
     bool cacheIsEmpty() const {
-        for (uint8_t e : world.state->lighting.los->entries) {
-            if (e != 0) return false;
+        for (size_t i = 0; i < LOS_CACHE_BYTES; ++i) {
+            if (losAnswer(*world.state->lighting.los, i) != 0) return false;
         }
         return true;
     }
@@ -67,12 +69,13 @@ TEST_F(LineOfSightWorld, SquareReachedAfterAnAbsentSquareIsRecordedUntested) {
 
 TEST_F(LineOfSightWorld, CacheHitReturnsTheStoredValueMinusOneWithoutAWalk) {
     TraversalWorld::wall(world.at(8, 5, 0), -1, 0, 0);
-    world.state->lighting.los->entries[losIndex(5, 0, 0)] = 1;  // a walk would find the wall
+    setLosAnswer(*world.state->lighting.los, losIndex(5, 0, 0), 1);  // a walk would find the wall
     EXPECT_EQ(sight(10, 5, 0), Clear);
-    world.state->lighting.los->entries[losIndex(0, 3, 0)] = 4;  // a walk would find nothing
+    setLosAnswer(*world.state->lighting.los, losIndex(0, 3, 0), 4);  // a walk would find nothing
     EXPECT_EQ(sight(5, 8, 0), Blocked);
-    world.state->lighting.los->entries[losIndex(0, 4, 0)] = 2;
-    EXPECT_EQ(sight(5, 9, 0), ThroughOpenDoor);
+    // Only visible and blocked are ever recorded: any other answer is kept as blocked.
+    setLosAnswer(*world.state->lighting.los, losIndex(0, 4, 0), 2);
+    EXPECT_EQ(sight(5, 9, 0), Blocked);
     EXPECT_EQ(entry(1, 0, 0), 0);  // nothing was walked
 }
 
@@ -112,15 +115,16 @@ TEST(LineOfSightRange, OffsetsOutsideTheCacheAreBlockedWithoutAWalkOrAWrite) {
     world.fill(0, 5, 209, 5, 0);
     const Visit v{150, 5, 0};
     auto sight = [&](int32_t x, int32_t y, int32_t z) {
+        world.refresh();
         return lineOfSight(world.state->chunkMap, *world.state->lighting.los, x, y, z, v.x, v.y,
                            v.z, false);
     };
     auto cached = [&](int32_t dx, int32_t dy, int32_t dz) {
-        return world.state->lighting.los->entries[losIndex(dx, dy, dz)];
+        return losAnswer(*world.state->lighting.los, losIndex(dx, dy, dz));
     };
     auto empty = [&] {
-        for (uint8_t e : world.state->lighting.los->entries) {
-            if (e != 0) return false;
+        for (size_t i = 0; i < LOS_CACHE_BYTES; ++i) {
+            if (losAnswer(*world.state->lighting.los, i) != 0) return false;
         }
         return true;
     };
@@ -151,10 +155,12 @@ TEST(LineOfSightRange, OffsetsOutsideTheCacheAreBlockedWithoutAWalkOrAWrite) {
 TEST(LineOfSightRange, ViewerBelowTheLowestLevelStillReachesOffsetMinusEight) {
     TraversalWorld world(0, 0, 1, 1);
     world.add(5, 5, 0);
+    world.refresh();
     EXPECT_EQ(
         lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 8, false),
         Clear);  // dz = -8
-    EXPECT_EQ(world.state->lighting.los->entries[losIndex(0, 0, -8)], 1);
+    EXPECT_EQ(losAnswer(*world.state->lighting.los, losIndex(0, 0, -8)), 1);
+    world.refresh();
     EXPECT_EQ(
         lineOfSight(world.state->chunkMap, *world.state->lighting.los, 5, 5, 0, 5, 5, 9, false),
         Blocked);  // dz = -9
@@ -180,15 +186,15 @@ TEST(LineOfSightNegativeWorld, PositionsTruncatedPastTheCacheAreNotRecorded) {
     EXPECT_EQ(
         lineOfSight(state->chunkMap, *state->lighting.los, -300, -101, 0, -200, -200, 0, false),
         Clear);
-    EXPECT_EQ(state->lighting.los->entries[losIndex(-100, 99, 0)], 1);
-    EXPECT_EQ(state->lighting.los->entries[losIndex(-99, 99, 0)], 1);  // y = -101.49 at step 99
-    EXPECT_EQ(state->lighting.los->entries[losIndex(-99, -100, 0)], 0);
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-100, 99, 0)), 1);
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-99, 99, 0)), 1);  // y = -101.49 at step 99
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-99, -100, 0)), 0);
 
     // y-major, x minor reaching +100 at the last step: its slot would lie past the cache.
     EXPECT_EQ(
         lineOfSight(state->chunkMap, *state->lighting.los, -101, -300, 0, -200, -200, 0, false),
         Clear);
-    EXPECT_EQ(state->lighting.los->entries[losIndex(99, -100, 0)], 1);
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(99, -100, 0)), 1);
     EXPECT_FALSE(state->lighting.los->dirty);
     EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 0x100);
     EXPECT_EQ(state->lighting.los->lastPlayerSquare[1], 0x200);
@@ -201,16 +207,19 @@ TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
     TraversalWorld world(-3, -3, 3, 3);  // x, y from -30 to -1
     world.fill(-30, -30, -1, -1, 0);
     TraversalWorld::wall(world.at(-8, -5, 0), 1, 0, 0);
+    world.refresh();
     EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0,
                           false),
               Clear);
     world.state->lighting.los->dirty = true;
     resetLineOfSightCache(*world.state->lighting.los, -3, -5, 0);
     TraversalWorld::wall(world.at(-8, -4, 0), 1, 0, 0);
+    world.refresh();
     EXPECT_EQ(lineOfSight(world.state->chunkMap, *world.state->lighting.los, -12, -5, 0, -3, -5, 0,
                           false),
               Blocked);
     LosVisitor plain;
+    world.refresh();
     EXPECT_EQ(walkLine(world.state->chunkMap, -3, -5, 0, -12, -5, 0, false, MAX_WINDOW_GAP, plain),
               Blocked);
 }
@@ -302,6 +311,24 @@ TEST(LineOfSightAgreement, FreshCacheAgreesWithAPlainWalkOnRandomWorlds) {
         // Both outcomes occur, so the agreement is not trivial.
         EXPECT_GT(blocked, 50);
         EXPECT_GT(clear, 50);
+    }
+}
+
+}  // namespace
+}  // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST(LosCacheTest, ClearingStartsANewGenerationAndNeverRevivesAnOlderAnswer) {
+    auto cache = std::make_unique<LosCache>();
+    setLosAnswer(*cache, 9, 1);      // never written again
+    for (int k = 0; k < 200; ++k) {  // generations wrap around several times
+        setLosAnswer(*cache, 7, k % 2 == 0 ? 1 : 4);
+        EXPECT_EQ(losAnswer(*cache, 7), k % 2 == 0 ? 1 : 4);
+        clearLosCache(*cache);
+        ASSERT_EQ(losAnswer(*cache, 7), 0) << "after clear " << k;
+        ASSERT_EQ(losAnswer(*cache, 9), 0) << "after clear " << k;
     }
 }
 

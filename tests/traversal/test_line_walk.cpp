@@ -2,7 +2,10 @@
 // combine, the window-gap rule, the major axis and the single-precision path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "traversal/line_steps.h"
@@ -20,6 +23,7 @@ protected:
     StepResult walk(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                     int32_t maxWindowGap = MAX_WINDOW_GAP) {
         visitor = RecordingVisitor();
+        world.refresh();
         return walkLine(world.state->chunkMap, x0, y0, z0, x1, y1, z1, false, maxWindowGap,
                         visitor);
     }
@@ -231,9 +235,11 @@ TEST_F(LineWalkWorld, MinorStartIsTheOriginRoundedToFloatPlusAHalfRoundedAgain) 
     TraversalWorld far(838861, 0, 1, 1);  // x from 8388610 to 8388619
     far.fill(8388610, 0, 8388619, 9, 0);
     RecordingVisitor v;
+    far.refresh();
     EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 5, 0, false, MAX_WINDOW_GAP, v),
               Blocked);
     EXPECT_TRUE(v.visits.empty());
+    far.refresh();
     EXPECT_EQ(walkLine(far.state->chunkMap, 8388611, 2, 0, 8388614, 3, 0, false, MAX_WINDOW_GAP, v),
               Clear);
     ASSERT_FALSE(v.visits.empty());
@@ -257,6 +263,50 @@ TEST_F(LineWalkWorld, WalksAtTheEdgesOfTheIntegerRangeStayDefined) {
 TEST_F(LineWalkWorld, LongLineLeavingTheWindowVisitsOnlyWindowSquaresAndEnds) {
     EXPECT_EQ(walk(5, 5, 0, 5 + 1000000, 5, 0), Clear);
     EXPECT_EQ(visitor.visits.size(), 14u);  // x = 6 .. 19 on level 0
+}
+
+}  // namespace
+}  // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST(LineBoxTest, EveryPositionOfALineWithAKnownBoxLiesInIt) {
+    // Lines of every direction and length at several distances from the world's origin: where
+    // the box is known, the walks index the window without tests, so it must hold.
+    std::mt19937 rng(4242u);
+    int known = 0, unknown = 0;
+    for (int64_t scale : {int64_t(50), int64_t(5000), int64_t(1) << 20, int64_t(1) << 30}) {
+        std::uniform_int_distribution<int64_t> base(-scale, scale), span(-300, 300), level(-2, 9);
+        for (int k = 0; k < 4000; ++k) {
+            const int32_t x0 = int32_t(base(rng)), y0 = int32_t(base(rng)),
+                          z0 = int32_t(level(rng));
+            const int32_t x1 = int32_t(std::clamp<int64_t>(x0 + span(rng), INT32_MIN, INT32_MAX));
+            const int32_t y1 =
+                int32_t(std::clamp<int64_t>(y0 + span(rng) / 3, INT32_MIN, INT32_MAX));
+            const int32_t z1 = int32_t(level(rng));
+            LineBox box;
+            if (!lineBox(x0, y0, z0, x1, y1, z1, box)) {
+                ++unknown;
+                continue;
+            }
+            ++known;
+            LineSteps line;
+            beginLine(line, x0, y0, z0, x1, y1, z1);
+            while (!lineDone(line)) {
+                advanceLine(line);
+                const int64_t p[3] = {line.x, line.y, line.z};
+                for (int a = 0; a < 3; ++a) {
+                    ASSERT_GE(p[a], box.lo[a])
+                        << x0 << "," << y0 << "," << z0 << " -> " << x1 << "," << y1 << "," << z1;
+                    ASSERT_LE(p[a], box.hi[a])
+                        << x0 << "," << y0 << "," << z0 << " -> " << x1 << "," << y1 << "," << z1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(known, 8000) << "lines near the origin have a box";
+    EXPECT_GT(unknown, 1000) << "far from it they do not";
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ protected:
             square->x = wrap32(int64_t(cx) * 10 + p[0]);
             square->y = wrap32(int64_t(cy) * 10 + p[1]);
             square->z = static_cast<int8_t>(p[2]);
+            square->roomId = wrap32(int64_t(cx) * 1000 + p[0] * 100 + p[1] * 10 + p[2]);
             *squareSlot(*chunk, p[0], p[1], p[2]) = std::move(square);
             if (p[2] > chunk->maxLevel) chunk->maxLevel = p[2];
         }
@@ -62,6 +63,29 @@ protected:
         return all;
     }
     static Square* onlySquare(Chunk* chunk) { return squareOf(*chunk, 0, 0, 0); }
+    /// The dense cells agree with the chunk slots: at every window position of every level
+    /// with cells, the square the chunks hold there and its room; no square on other levels.
+    void expectCellsFollowChunks() {
+        for (int32_t z = 0; z < LEVELS; ++z) {
+            const LevelCells& cells = map.cells[z];
+            for (int32_t wy = 0; wy < map.heightSquares; ++wy) {
+                for (int32_t wx = 0; wx < map.widthSquares; ++wx) {
+                    const Chunk* chunk = chunkAt(map, wx / CHUNK_SIZE, wy / CHUNK_SIZE);
+                    const Square* square =
+                        chunk ? squareOf(*chunk, wx % CHUNK_SIZE, wy % CHUNK_SIZE, z) : nullptr;
+                    if (!hasCells(cells)) {
+                        EXPECT_EQ(square, nullptr) << "level " << z << " has no cells";
+                        continue;
+                    }
+                    const size_t i = windowIndex(wx, wy, map.widthSquares);
+                    EXPECT_EQ(cells.squares[i], square) << wx << "," << wy << "," << z;
+                    if (square != nullptr) {
+                        EXPECT_EQ(cells.roomIds[i], square->roomId);
+                    }
+                }
+            }
+        }
+    }
 
     ChunkMap map;
     RecyclePool<Square> returned;
@@ -118,6 +142,7 @@ TEST_F(ChunkMapTest, ReplacingAChunkCarriesLitAndNeedsRelightAndReturnsTheOldSqu
     // The old squares go back in slot order (lx, then ly, then z), keeping their objects.
     EXPECT_EQ(returnedSquares(), oldSquares);
     EXPECT_EQ(pointersOf(oldSquares[1]->objects), (std::vector<SquareObject*>{door}));
+    expectCellsFollowChunks();  // levels 2 and 7 keep their cells, now empty there
 
     // An unlit chunk passes its flags on just the same.
     Chunk* third = makeChunk(1, 0);
@@ -208,6 +233,7 @@ TEST_F(ChunkMapTest, EachScrollReleasesTheLeavingLineShiftsTheRestAndMovesTheOri
             }
         }
         EXPECT_EQ(returnedSquares(), expectedReleased);
+        expectCellsFollowChunks();
     }
 }
 
@@ -257,9 +283,11 @@ TEST_F(ChunkMapTest, ResetOriginReleasesEveryChunkRowByRowAndMovesTheOrigin) {
     for (const auto& chunk : map.chunks) EXPECT_EQ(chunk, nullptr);
     EXPECT_EQ(returnedSquares(), rowsThenColumns);
     EXPECT_EQ(map.widthChunks, 3) << "the window keeps its size";
+    expectCellsFollowChunks();
 
     // To the same origin it still empties the map.
     fillWindow();
+    expectCellsFollowChunks();
     map.dirty = 0;
     resetOrigin(map, -7, 9, returned);
     for (const auto& chunk : map.chunks) EXPECT_EQ(chunk, nullptr);

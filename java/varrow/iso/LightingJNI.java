@@ -33,9 +33,10 @@ package varrow.iso;
  * at its next hand-over. The package description shows the whole cycle in code.
  *
  * <p>Calling {@link #destroy} while the lighting thread may be inside {@link
- * #DoLightingUpdateNew}, or changing the window size of a player the lighting thread may be
- * lighting (see {@link #stateBeginUpdate}), is the caller's error: the library does not guard
- * against it, and it may crash the JVM. Stop the lighting thread first.
+ * #DoLightingUpdateNew} is the caller's error: the library does not guard against it, and it
+ * may crash the JVM. Stop the lighting thread first. Everything else may happen while the
+ * lighting thread runs, including a new window size for a player it is lighting at that
+ * moment (see {@link #stateBeginUpdate}).
  *
  * <h2>Units</h2>
  *
@@ -56,7 +57,11 @@ package varrow.iso;
  * infinite positions mean "no player square", every float-to-integer conversion saturates,
  * colours clamp, and lights far outside a window are clipped to what can reach it. No C++
  * exception reaches the JVM: when the library runs out of memory the call throws {@link
- * OutOfMemoryError} "lumetra: out of memory".
+ * OutOfMemoryError} "lumetra: out of memory" and changes nothing, so the game may make the same
+ * call again once it has freed memory, and every result from then on is what it would have
+ * been without the failure. Memory is taken on the main thread: a hand-over reserves all that
+ * the lighting thread's next update of that player needs, so {@code DoLightingUpdateNew} does
+ * not run out of memory.
  *
  * <h2>Loading</h2>
  *
@@ -117,7 +122,9 @@ public final class LightingJNI {
      * long step.
      *
      * @param time the current time in nanoseconds, normally {@link System#nanoTime()}
-     * @throws OutOfMemoryError "lumetra: out of memory" when a pass cannot allocate
+     * @throws OutOfMemoryError "lumetra: out of memory" when a player's update could not have
+     *     the memory it needs (the hand-over reserves it, so this is not expected); that player
+     *     is left exactly as it was and updated by a later call, and the others are lit
      */
     public static native void DoLightingUpdateNew(long time);
 
@@ -146,10 +153,9 @@ public final class LightingJNI {
      * size re-creates the state: recorded changes, results and lights handed to the old state
      * are gone, {@link #stateUpdateCounter} starts again at 0, the new state is not started
      * until an update with {@link #playerSet}, and it receives every light, room light and torch
-     * again at its first hand-over. Re-create a state only when the lighting thread cannot be
-     * lighting it: before its first update with {@code playerSet} ended, while its results wait
-     * (for example {@link #WaitingForMain} is true and it is the only started player), or with
-     * the lighting thread stopped; anything else is the caller's error, as {@link #destroy} is.
+     * again at its first hand-over. This is safe at any time, also while the lighting thread is
+     * lighting the player: the new state then gets new memory, and the old state's is freed by
+     * a later {@code stateBeginUpdate} once the lighting thread has finished with it.
      *
      * @param playerIndex the player, 0 to 3
      * @param chunkMinX chunk x of the window's left column (used only when a state is created)
@@ -163,7 +169,8 @@ public final class LightingJNI {
      *     stays open
      * @throws IllegalArgumentException "invalid chunk-map size" when the width or height is
      *     below 1 or the window holds more than 655 chunks
-     * @throws OutOfMemoryError "lumetra: out of memory" when the state cannot be created
+     * @throws OutOfMemoryError "lumetra: out of memory" when the state cannot be created; the
+     *     player's state is then the one it was
      */
     public static native void stateBeginUpdate(
             int playerIndex, int chunkMinX, int chunkMinY, int widthChunks, int heightChunks);
@@ -222,8 +229,9 @@ public final class LightingJNI {
      * <p>A chunk or square still open is closed first, without an exception.
      *
      * @throws IllegalStateException "missing stateBeginUpdate?" when no update is open
-     * @throws OutOfMemoryError "lumetra: out of memory" when the hand-over cannot allocate; the
-     *     update then stays open and nothing was handed over
+     * @throws OutOfMemoryError "lumetra: out of memory" when the hand-over (or the start) cannot
+     *     have the memory it and the lighting thread's next update of the player need; the update
+     *     then stays open, with any chunk or square still open, and nothing was handed over
      */
     public static native void stateEndUpdate();
 

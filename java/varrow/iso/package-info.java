@@ -39,7 +39,8 @@
  * </ul>
  *
  * <p>Call {@code destroy()} only after the lighting thread has stopped: calling it while the
- * lighting thread may be inside {@code DoLightingUpdateNew} is the caller's error.
+ * lighting thread may be inside {@code DoLightingUpdateNew} is the caller's error. Everything
+ * else, a new window size for a player included, may happen while the lighting thread runs.
  *
  * <h2>In code</h2>
  *

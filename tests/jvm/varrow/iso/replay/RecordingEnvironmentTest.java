@@ -12,6 +12,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 
 /**
  * The library reads LUMETRA_RECORD and LUMETRA_RECORD_MAX_MB when it loads: each case runs a
@@ -20,6 +21,8 @@ import org.junit.jupiter.api.Test;
  * library says on standard error what became of the recording.
  */
 class RecordingEnvironmentTest {
+    @TempDir File dir;
+
     private static final class Run {
         int exit;
         String output;
@@ -45,7 +48,6 @@ class RecordingEnvironmentTest {
 
     @Test
     void theSizeLimitEndsTheRecordingWithALineAndTheGameRunsOn() throws Exception {
-        File dir = Files.createTempDirectory("lumetra-record").toFile();
         File file = new File(dir, "limited.lrec");
         Run run = demo(dir, file.getPath(), "0.03");
         assertEquals(0, run.exit, run.output);
@@ -59,7 +61,6 @@ class RecordingEnvironmentTest {
 
     @Test
     void aLimitThatIsNoNumberRecordsNothingAndSaysSo() throws Exception {
-        File dir = Files.createTempDirectory("lumetra-record").toFile();
         File file = new File(dir, "none.lrec");
         Run run = demo(dir, file.getPath(), "lots");
         assertEquals(0, run.exit, run.output);
@@ -69,7 +70,6 @@ class RecordingEnvironmentTest {
 
     @Test
     void aFileThatCannotBeCreatedIsReportedAndTheGameRunsOn() throws Exception {
-        File dir = Files.createTempDirectory("lumetra-record").toFile();
         File file = new File(new File(dir, "no-such-folder"), "x.lrec");
         Run run = demo(dir, file.getPath(), null);
         assertEquals(0, run.exit, run.output);

@@ -11,9 +11,9 @@ import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 
 /**
  * A live run of the demo recorded itself (LUMETRA_RECORD, system property
@@ -21,6 +21,8 @@ import org.junit.jupiter.api.Test;
  * the recording gives the run's answers and draws the same pictures, pixel for pixel.
  */
 class ReplayDemoTest {
+    @TempDir File pictures;
+
     @Test
     void aReplayOfTheDemoGivesItsAnswersAndDrawsItsPictures() throws IOException {
         String recordingPath = System.getProperty("lumetra.demo.recording");
@@ -28,7 +30,6 @@ class ReplayDemoTest {
         assertNotNull(recordingPath, "lumetra.demo.recording names the demo's recording");
         assertNotNull(output, "lumetra.demo.output names the demo's pictures");
         Recording recording = Recording.read(new File(recordingPath).toPath());
-        File pictures = Files.createTempDirectory("lumetra-replay").toFile();
         File[] demo = new File(output).listFiles((d, name) -> name.matches("frame-\\d+-p\\d\\.png"));
         assertNotNull(demo);
         assertTrue(demo.length >= 3, "the demo wrote its pictures");

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/limits.h"
 #include "traversal/line_steps.h"
 #include "traversal/step_test.h"
 #include "world/chunk_map.h"
@@ -22,6 +23,162 @@ bool inCache(int64_t dx, int64_t dy, int64_t dz) {
     return dx >= -100 && dx <= 99 && dy >= -100 && dy <= 99 && dz >= -8 && dz <= 7;
 }
 
+/// Walks a line from the viewer square (`prev`, null when absent) and records every position it
+/// reaches; returns what it found for the target. `Near`: the line is known to stay in the window
+/// and in the cache (lineBox), so positions are neither clipped to the window nor to the cache.
+/// `Planar`: the line has no level delta, so its level coordinate never changes: the squares and
+/// the step memo of its level are looked up once.
+///
+/// Everything a step reads of the map and the cache is taken into locals once per line: the
+/// cache entries are bytes, and a store through a byte pointer would otherwise make the
+/// compiler read the map's fields and the cache's generation again after every recorded
+/// position. The previous square's coordinates are kept from the step that reached it. (Kept
+/// out of line: one loop per function keeps its values in registers.)
+template <LineAxis A, bool Near, bool Planar>
+[[gnu::noinline]] uint8_t walkSight(const ChunkMap& map, LosCache& cache, LineSteps line,
+                                    const Square* prev, int32_t viewerX, int32_t viewerY,
+                                    int32_t viewerZ, bool passDoors) {
+    const Square* const* squares[LEVELS];
+    uint32_t* steps[LEVELS];
+    for (int32_t z = 0; z < LEVELS; ++z) {
+        const LevelCells& cells = map.cells[z];
+        squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
+        steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
+    }
+    // A planar line's level: its level coordinate never changes, and truncates to the viewer's
+    // level (or to the one above it for a negative level, as truncation goes toward zero).
+    const int32_t planeZ = Planar ? truncToInt32(line.minorB) : 0;
+    const bool onMap = static_cast<uint32_t>(planeZ) < uint32_t(LEVELS);
+    const Square* const* const planeSquares = onMap ? squares[planeZ] : nullptr;
+    uint32_t* const planeSteps = onMap ? steps[planeZ] : nullptr;
+    const int64_t originX = map.originX, originY = map.originY;
+    const int64_t width = map.widthSquares, height = map.heightSquares;
+    uint8_t* const entries = cache.entries;
+    const uint32_t generation = cache.generation;
+
+    // Records `seen` at the line's position unless a line reached it first (the first line to
+    // reach a square decides it). With negative world coordinates, truncation toward zero can
+    // put a position of a clipped line one square past the target's offset, outside the cache:
+    // such a position is not recorded.
+    // losIndex(x - viewerX, y - viewerY, z - viewerZ) is x * 3200 + y * 16 + z + entryBase.
+    const int64_t entryBase = int64_t(losIndex(0, 0, 0)) -
+                              int64_t(viewerX) * LOS_SIZE_XY * LOS_SIZE_Z -
+                              int64_t(viewerY) * LOS_SIZE_Z - viewerZ;
+    const auto record = [&](uint8_t seen) {
+        size_t entry;
+        if constexpr (Near) {
+            const int64_t z = Planar ? planeZ : line.z;
+            entry = size_t(int64_t(line.x) * (LOS_SIZE_XY * LOS_SIZE_Z) +
+                           int64_t(line.y) * LOS_SIZE_Z + z + entryBase);
+        } else {
+            const int64_t ox = int64_t(line.x) - viewerX;
+            const int64_t oy = int64_t(line.y) - viewerY;
+            const int64_t oz = int64_t(Planar ? planeZ : line.z) - viewerZ;
+            if (!inCache(ox, oy, oz)) return;
+            entry = losIndex(int32_t(ox), int32_t(oy), int32_t(oz));
+        }
+        uint8_t& e = entries[entry];
+        if ((e >> 2) != generation) e = uint8_t((generation << 2) | (seen == LOS_VISIBLE ? 1 : 2));
+    };
+    const auto advance = [&] {
+        if constexpr (Near) {
+            advanceNearLineOn<A>(line);
+        } else {
+            advanceLineOn<A>(line);
+        }
+    };
+
+    int32_t px = 0, py = 0, pz = 0;  // prev's coordinates
+    if (prev != nullptr) {
+        px = prev->x;
+        py = prev->y;
+        pz = prev->z;
+    }
+    while (!lineDone(line)) {
+        advance();
+        const int32_t z = Planar ? planeZ : line.z;
+        const Square* cur = nullptr;
+        size_t i = 0;
+        const int64_t wx = int64_t(line.x) - originX;
+        const int64_t wy = int64_t(line.y) - originY;
+        if (Near || (wx >= 0 && wx < width && wy >= 0 && wy < height)) {
+            i = windowIndex(wx, wy, int32_t(width));
+            if constexpr (Planar) {
+                if (planeSquares != nullptr) cur = planeSquares[i];
+            } else if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && squares[z] != nullptr) {
+                cur = squares[z][i];
+            }
+        }
+        if (cur != nullptr) {
+            const int32_t cx = cur->x, cy = cur->y, cz = cur->z;
+            if (prev != nullptr) {
+                // lineStep, with the level's memo at hand: a remembered same-level step is
+                // answered here, anything else by lineStep itself.
+                const int64_t dx = int64_t(px) - cx;
+                const int64_t dy = int64_t(py) - cy;
+                uint32_t nibble = 0;
+                if (!passDoors && pz == cz && cz == z && dx >= -1 && dx <= 1 && dy >= -1 &&
+                    dy <= 1) {
+                    const int slot = STEP_SLOT[dy + 1][dx + 1];
+                    const uint32_t* memo = Planar ? planeSteps : steps[z];
+                    if (slot >= 0) nibble = (memo[i] >> (4 * slot)) & 0xFu;
+                }
+                const StepResult r = (nibble & STEP_KNOWN) ? static_cast<StepResult>(nibble & 0x7u)
+                                                           : lineStep(map, cur, i, prev, passDoors);
+                if (r == Blocked) {
+                    // Everything from here on is blocked: only the positions are recorded.
+                    record(LOS_BLOCKED);
+                    while (!lineDone(line)) {
+                        advance();
+                        record(LOS_BLOCKED);
+                    }
+                    return LOS_BLOCKED;
+                }
+            }
+            px = cx;
+            py = cy;
+            pz = cz;
+        }
+        record(LOS_VISIBLE);
+        prev = cur;
+    }
+    return LOS_VISIBLE;
+}
+
+/// The walk of a line whose target the cache does not know yet; records the target last.
+StepResult walkSightLine(const ChunkMap& map, LosCache& cache, size_t target, int32_t x, int32_t y,
+                         int32_t z, int32_t viewerX, int32_t viewerY, int32_t viewerZ,
+                         bool passDoors) {
+    const Square* prev = squareAt(map, viewerX, viewerY, viewerZ);
+    LineSteps line;
+    beginLine(line, viewerX, viewerY, viewerZ, x, y, z);
+    LineBox box;
+    const bool near = lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(map, box) &&
+                      inCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
+                      inCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ);
+    const bool planar = z == viewerZ;
+    const uint8_t seen = onAxis(line, [&]<LineAxis A>() {
+        if constexpr (A == AxisZ) {  // a z-major line changes level on every step
+            return near ? walkSight<A, true, false>(map, cache, line, prev, viewerX, viewerY,
+                                                    viewerZ, passDoors)
+                        : walkSight<A, false, false>(map, cache, line, prev, viewerX, viewerY,
+                                                     viewerZ, passDoors);
+        } else if (planar) {
+            return near ? walkSight<A, true, true>(map, cache, line, prev, viewerX, viewerY,
+                                                   viewerZ, passDoors)
+                        : walkSight<A, false, true>(map, cache, line, prev, viewerX, viewerY,
+                                                    viewerZ, passDoors);
+        } else {
+            return near ? walkSight<A, true, false>(map, cache, line, prev, viewerX, viewerY,
+                                                    viewerZ, passDoors)
+                        : walkSight<A, false, false>(map, cache, line, prev, viewerX, viewerY,
+                                                     viewerZ, passDoors);
+        }
+    });
+    setLosAnswer(cache, target, seen);
+    return seen == LOS_VISIBLE ? Clear : Blocked;
+}
+
 }  // namespace
 
 StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t y, int32_t z,
@@ -38,60 +195,7 @@ StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t 
     if (!inCache(dx, dy, dz)) return Blocked;
     const size_t target = losIndex(int32_t(dx), int32_t(dy), int32_t(dz));
     if (const uint8_t known = losAnswer(cache, target)) return static_cast<StepResult>(known - 1);
-
-    const Square* prev = squareAt(map, viewerX, viewerY, viewerZ);
-    uint8_t seen = LOS_VISIBLE;
-    LineSteps line;
-    beginLine(line, viewerX, viewerY, viewerZ, x, y, z);
-    LineBox box;
-    if (lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(map, box) &&
-        inCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
-        inCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ)) {
-        // Every position lies in the window and in the cache: no bounds to test per step.
-        const WindowLevels levels(map);
-        const int64_t w = map.widthSquares;
-        onAxis(line, [&]<LineAxis A>() {
-            while (!lineDone(line)) {
-                advanceNearLineOn<A>(line);
-                const size_t i = size_t((line.y - map.originY) * w + (line.x - map.originX));
-                const Square* cur = levels.at(line.z, i);
-                if (cur != nullptr && prev != nullptr && seen != LOS_BLOCKED) {
-                    if (lineStep(map, cur, i, prev, passDoors) == Blocked) seen = LOS_BLOCKED;
-                }
-                const size_t entry = losIndex(line.x - viewerX, line.y - viewerY, line.z - viewerZ);
-                // The first line to reach a square decides it.
-                if (losAnswer(cache, entry) == 0) setLosAnswer(cache, entry, seen);
-                prev = cur;
-            }
-        });
-        setLosAnswer(cache, target, seen);
-        return seen == LOS_VISIBLE ? Clear : Blocked;
-    }
-    onAxis(line, [&]<LineAxis A>() {
-        while (!lineDone(line)) {
-            advanceLineOn<A>(line);
-            size_t i = 0;
-            const Square* cur = squareAt(map, line.x, line.y, line.z, i);
-            if (cur != nullptr && prev != nullptr && seen != LOS_BLOCKED) {
-                if (lineStep(map, cur, i, prev, passDoors) == Blocked) seen = LOS_BLOCKED;
-            }
-            // With negative world coordinates, truncation toward zero can put a position one
-            // square past the target's offset, outside the cache: such a position is not
-            // recorded.
-            const int64_t ox = int64_t(line.x) - viewerX;
-            const int64_t oy = int64_t(line.y) - viewerY;
-            const int64_t oz = int64_t(line.z) - viewerZ;
-            if (inCache(ox, oy, oz)) {
-                const size_t entry = losIndex(int32_t(ox), int32_t(oy), int32_t(oz));
-                // The first line to reach a square decides it.
-                if (losAnswer(cache, entry) == 0) setLosAnswer(cache, entry, seen);
-            }
-            prev = cur;
-        }
-    });
-
-    setLosAnswer(cache, target, seen);
-    return seen == LOS_VISIBLE ? Clear : Blocked;
+    return walkSightLine(map, cache, target, x, y, z, viewerX, viewerY, viewerZ, passDoors);
 }
 
 void clearLosCache(LosCache& cache) {

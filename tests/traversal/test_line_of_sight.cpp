@@ -224,6 +224,22 @@ TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
               Blocked);
 }
 
+TEST(LineOfSightNegativeWorld, AFlatLineFromANegativeLevelRunsOnTheLevelAbove) {
+    // The level coordinate of a line from level -1 to level -1 is -0.5 throughout, truncated to
+    // 0: the line passes the squares of level 0, and records them one level above the viewer.
+    TraversalWorld world(0, 0, 1, 1);
+    world.fill(0, 5, 9, 5, 0);
+    TraversalWorld::wall(world.at(6, 5, 0), -1, 0, 0);  // between offsets 3 and 4
+    world.refresh();
+    LosCache& cache = *world.state->lighting.los;
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, cache, 9, 5, -1, 2, 5, -1, false), Blocked);
+    EXPECT_EQ(losAnswer(cache, losIndex(3, 0, 1)), 1);
+    EXPECT_EQ(losAnswer(cache, losIndex(4, 0, 1)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(6, 0, 1)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(6, 0, 0)), 0);
+    EXPECT_EQ(losAnswer(cache, losIndex(7, 0, 0)), 4);  // the target, recorded at its own offset
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reset
 

@@ -18,11 +18,6 @@ namespace {
 constexpr uint8_t LOS_VISIBLE = 1;
 constexpr uint8_t LOS_BLOCKED = 4;
 
-/// Whether an offset from the viewer has an entry in the cache: x and y in -100..99, z in -8..7.
-bool inCache(int64_t dx, int64_t dy, int64_t dz) {
-    return dx >= -100 && dx <= 99 && dy >= -100 && dy <= 99 && dz >= -8 && dz <= 7;
-}
-
 /// Walks a line from the viewer square (`prev`, null when absent) and records every position it
 /// reaches; returns what it found for the target. `Near`: the line is known to stay in the window
 /// and in the cache (lineBox), so positions are neither clipped to the window nor to the cache.
@@ -74,7 +69,7 @@ template <LineAxis A, bool Near, bool Planar>
             const int64_t ox = int64_t(line.x) - viewerX;
             const int64_t oy = int64_t(line.y) - viewerY;
             const int64_t oz = int64_t(Planar ? planeZ : line.z) - viewerZ;
-            if (!inCache(ox, oy, oz)) return;
+            if (!inLosCache(ox, oy, oz)) return;
             entry = losIndex(int32_t(ox), int32_t(oy), int32_t(oz));
         }
         uint8_t& e = entries[entry];
@@ -145,17 +140,18 @@ template <LineAxis A, bool Near, bool Planar>
     return LOS_VISIBLE;
 }
 
-/// The walk of a line whose target the cache does not know yet; records the target last.
-StepResult walkSightLine(const ChunkMap& map, LosCache& cache, size_t target, int32_t x, int32_t y,
-                         int32_t z, int32_t viewerX, int32_t viewerY, int32_t viewerZ,
-                         bool passDoors) {
+}  // namespace
+
+StepResult walkLineOfSight(const ChunkMap& map, LosCache& cache, size_t target, int32_t x,
+                           int32_t y, int32_t z, int32_t viewerX, int32_t viewerY, int32_t viewerZ,
+                           bool passDoors) {
     const Square* prev = squareAt(map, viewerX, viewerY, viewerZ);
     LineSteps line;
     beginLine(line, viewerX, viewerY, viewerZ, x, y, z);
     LineBox box;
     const bool near = lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(map, box) &&
-                      inCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
-                      inCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ);
+                      inLosCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
+                      inLosCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ);
     const bool planar = z == viewerZ;
     const uint8_t seen = onAxis(line, [&]<LineAxis A>() {
         if constexpr (A == AxisZ) {  // a z-major line changes level on every step
@@ -177,25 +173,6 @@ StepResult walkSightLine(const ChunkMap& map, LosCache& cache, size_t target, in
     });
     setLosAnswer(cache, target, seen);
     return seen == LOS_VISIBLE ? Clear : Blocked;
-}
-
-}  // namespace
-
-StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t y, int32_t z,
-                       int32_t viewerX, int32_t viewerY, int32_t viewerZ, bool passDoors) {
-    // A target one level down on a square that links up is seen as on the viewer's level.
-    if (int64_t(z) == int64_t(viewerZ) - 1) {
-        const Square* target = squareAt(map, x, y, z);
-        if (target != nullptr && (target->flags & LinksUp)) z = viewerZ;
-    }
-
-    const int64_t dx = int64_t(x) - viewerX;
-    const int64_t dy = int64_t(y) - viewerY;
-    const int64_t dz = int64_t(z) - viewerZ;
-    if (!inCache(dx, dy, dz)) return Blocked;
-    const size_t target = losIndex(int32_t(dx), int32_t(dy), int32_t(dz));
-    if (const uint8_t known = losAnswer(cache, target)) return static_cast<StepResult>(known - 1);
-    return walkSightLine(map, cache, target, x, y, z, viewerX, viewerY, viewerZ, passDoors);
 }
 
 void clearLosCache(LosCache& cache) {

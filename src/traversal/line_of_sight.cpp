@@ -27,8 +27,7 @@ constexpr uint8_t LOS_BLOCKED = 4;
 /// Everything a step reads of the map and the cache is taken into locals once per line: the
 /// cache entries are bytes, and a store through a byte pointer would otherwise make the
 /// compiler read the map's fields and the cache's generation again after every recorded
-/// position. The previous square's coordinates are kept from the step that reached it. (Kept
-/// out of line: one loop per function keeps its values in registers.)
+/// position. (Kept out of line: one loop per function keeps its values in registers.)
 template <LineAxis A, bool Near, bool Planar>
 [[gnu::noinline]] uint8_t walkSight(const ChunkMap& map, LosCache& cache, LineSteps line,
                                     const Square* prev, int32_t viewerX, int32_t viewerY,
@@ -83,12 +82,24 @@ template <LineAxis A, bool Near, bool Planar>
         }
     };
 
-    int32_t px = 0, py = 0, pz = 0;  // prev's coordinates
-    if (prev != nullptr) {
-        px = prev->x;
-        py = prev->y;
-        pz = prev->z;
+    // The step test of lineStep looks at the two squares' own coordinates. Where both squares
+    // lie at the positions they were found at ("placed", as every square of an engine window
+    // does), those are the line's positions: the major coordinate moved by `step` and the
+    // first minor one by da, so a same-level step is remembered in the memo nibble given by
+    // da alone. Any other step goes to lineStep.
+    uint32_t shift[3] = {};  // 4 * NeighbourSlot of the step back, for da = -1, 0, +1
+    if constexpr (A != AxisZ) {
+        for (int32_t da = -1; da <= 1; ++da) {
+            const int64_t back = -line.step;  // along the major axis
+            const int slot = A == AxisX ? STEP_SLOT[1 - da][back + 1] : STEP_SLOT[back + 1][1 - da];
+            shift[da + 1] = uint32_t(4 * slot);
+        }
     }
+    const auto minorA = [&] { return A == AxisX ? line.y : line.x; };
+    int32_t prevA = A == AxisX ? viewerY : viewerX;  // prev's position: the viewer's square
+    int32_t prevZ = viewerZ;
+    bool prevPlaced =
+        prev != nullptr && prev->x == viewerX && prev->y == viewerY && prev->z == viewerZ;
     while (!lineDone(line)) {
         advance();
         const int32_t z = Planar ? planeZ : line.z;
@@ -104,19 +115,20 @@ template <LineAxis A, bool Near, bool Planar>
                 cur = squares[z][i];
             }
         }
+        bool placed = false;
         if (cur != nullptr) {
-            const int32_t cx = cur->x, cy = cur->y, cz = cur->z;
+            placed = cur->x == line.x && cur->y == line.y && cur->z == z;
             if (prev != nullptr) {
-                // lineStep, with the level's memo at hand: a remembered same-level step is
-                // answered here, anything else by lineStep itself.
-                const int64_t dx = int64_t(px) - cx;
-                const int64_t dy = int64_t(py) - cy;
+                // lineStep, with the level's memo at hand: a remembered same-level step between
+                // placed squares is answered here, anything else by lineStep itself.
                 uint32_t nibble = 0;
-                if (!passDoors && pz == cz && cz == z && dx >= -1 && dx <= 1 && dy >= -1 &&
-                    dy <= 1) {
-                    const int slot = STEP_SLOT[dy + 1][dx + 1];
-                    const uint32_t* memo = Planar ? planeSteps : steps[z];
-                    if (slot >= 0) nibble = (memo[i] >> (4 * slot)) & 0xFu;
+                if constexpr (A != AxisZ) {
+                    const int64_t da = int64_t(minorA()) - prevA;
+                    if (!passDoors && prevPlaced && placed && (Planar || prevZ == z) && da >= -1 &&
+                        da <= 1) {
+                        const uint32_t* memo = Planar ? planeSteps : steps[z];
+                        nibble = (memo[i] >> shift[da + 1]) & 0xFu;
+                    }
                 }
                 const StepResult r = (nibble & STEP_KNOWN) ? static_cast<StepResult>(nibble & 0x7u)
                                                            : lineStep(map, cur, i, prev, passDoors);
@@ -130,12 +142,12 @@ template <LineAxis A, bool Near, bool Planar>
                     return LOS_BLOCKED;
                 }
             }
-            px = cx;
-            py = cy;
-            pz = cz;
         }
         record(LOS_VISIBLE);
         prev = cur;
+        prevPlaced = placed;
+        prevA = minorA();
+        prevZ = z;
     }
     return LOS_VISIBLE;
 }

@@ -54,16 +54,16 @@ template <LineAxis A, bool Near, bool Planar>
     // reach a square decides it). With negative world coordinates, truncation toward zero can
     // put a position of a clipped line one square past the target's offset, outside the cache:
     // such a position is not recorded.
-    // losIndex(x - viewerX, y - viewerY, z - viewerZ) is x * 3200 + y * 16 + z + entryBase.
+    // losIndex(x - viewerX, y - viewerY, z - viewerZ) is z * 40000 + y * 200 + x + entryBase.
     const int64_t entryBase = int64_t(losIndex(0, 0, 0)) -
-                              int64_t(viewerX) * LOS_SIZE_XY * LOS_SIZE_Z -
-                              int64_t(viewerY) * LOS_SIZE_Z - viewerZ;
+                              int64_t(viewerZ) * LOS_SIZE_XY * LOS_SIZE_XY -
+                              int64_t(viewerY) * LOS_SIZE_XY - viewerX;
     const auto record = [&](uint8_t seen) {
         size_t entry;
         if constexpr (Near) {
             const int64_t z = Planar ? planeZ : line.z;
-            entry = size_t(int64_t(line.x) * (LOS_SIZE_XY * LOS_SIZE_Z) +
-                           int64_t(line.y) * LOS_SIZE_Z + z + entryBase);
+            entry = size_t(z * (LOS_SIZE_XY * LOS_SIZE_XY) + int64_t(line.y) * LOS_SIZE_XY +
+                           line.x + entryBase);
         } else {
             const int64_t ox = int64_t(line.x) - viewerX;
             const int64_t oy = int64_t(line.y) - viewerY;

@@ -39,11 +39,13 @@ inline void setLosAnswer(LosCache& cache, size_t i, uint8_t answer) {
 /// Forgets every entry.
 void clearLosCache(LosCache& cache);
 
-/// Index of the cache entry for offset (dx, dy, dz); offsets must be in range.
+/// Index of the cache entry for offset (dx, dy, dz); offsets must be in range. One level after
+/// the other, each in rows of x: a line stays on a level or changes it rarely, so the entries
+/// it records lie in one 40,000-byte plane, and along x side by side.
 inline size_t losIndex(int32_t dx, int32_t dy, int32_t dz) {
-    return (static_cast<size_t>(dx + 100) * LOS_SIZE_XY + static_cast<size_t>(dy + 100)) *
-               LOS_SIZE_Z +
-           static_cast<size_t>(dz + 8);
+    return (static_cast<size_t>(dz + 8) * LOS_SIZE_XY + static_cast<size_t>(dy + 100)) *
+               LOS_SIZE_XY +
+           static_cast<size_t>(dx + 100);
 }
 
 /// Whether an offset from the viewer has an entry in the cache: x and y in -100..99, z in -8..7.

@@ -182,19 +182,22 @@ TEST(LineOfSightNegativeWorld, PositionsTruncatedPastTheCacheAreNotRecorded) {
     state->lighting.los->lastPlayerSquare[2] = 0x300;
 
     // x-major, y minor reaching an offset of +100 at the last step: its slot would alias the
-    // entry for (-99, -100, 0).
+    // entry for (-100, -100, 1).
     EXPECT_EQ(
         lineOfSight(state->chunkMap, *state->lighting.los, -300, -101, 0, -200, -200, 0, false),
         Clear);
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-100, 99, 0)), 1);
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-99, 99, 0)), 1);  // y = -101.49 at step 99
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-99, -100, 0)), 0);
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-100, -100, 1)), 0);
 
-    // y-major, x minor reaching +100 at the last step: its slot would lie past the cache.
+    // y-major, x minor reaching +100 at the last step: its slot would alias the entry for
+    // (-100, -99, 0).
     EXPECT_EQ(
         lineOfSight(state->chunkMap, *state->lighting.los, -101, -300, 0, -200, -200, 0, false),
         Clear);
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(99, -100, 0)), 1);
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-100, -99, 0)), 0);
     EXPECT_FALSE(state->lighting.los->dirty);
     EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 0x100);
     EXPECT_EQ(state->lighting.los->lastPlayerSquare[1], 0x200);

@@ -86,7 +86,8 @@ template <LineAxis A, bool Near, bool Planar>
     // lie at the positions they were found at ("placed", as every square of an engine window
     // does), those are the line's positions: the major coordinate moved by `step` and the
     // first minor one by da, so a same-level step is remembered in the memo nibble given by
-    // da alone. Any other step goes to lineStep.
+    // da alone. Any other step goes to lineStep, and so does every step when doors may be
+    // passed (lineStep keeps no memo for those): no square counts as placed then.
     uint32_t shift[3] = {};  // 4 * NeighbourSlot of the step back, for da = -1, 0, +1
     if constexpr (A != AxisZ) {
         for (int32_t da = -1; da <= 1; ++da) {
@@ -98,8 +99,24 @@ template <LineAxis A, bool Near, bool Planar>
     const auto minorA = [&] { return A == AxisX ? line.y : line.x; };
     int32_t prevA = A == AxisX ? viewerY : viewerX;  // prev's position: the viewer's square
     int32_t prevZ = viewerZ;
-    bool prevPlaced =
-        prev != nullptr && prev->x == viewerX && prev->y == viewerY && prev->z == viewerZ;
+    bool prevPlaced = !passDoors && prev != nullptr && prev->x == viewerX && prev->y == viewerY &&
+                      prev->z == viewerZ;
+    // Near, the window index and the cache entry of the line's position follow its steps: the
+    // major coordinate moves by `step` and the first minor one by da. (They are worked out
+    // afresh when it moves further: the first step of a line from negative coordinates can land
+    // two rows from the viewer's square, as truncation goes toward zero.)
+    int64_t indexStep[3] = {}, entryStep[3] = {};  // their changes for da = -1, 0, +1
+    int64_t at = 0, atEntry = 0;                   // the viewer's square's, then the position's
+    if constexpr (Near && A != AxisZ) {
+        const int64_t major = A == AxisX ? 1 : width, minor = A == AxisX ? width : 1;
+        const int64_t majorE = A == AxisX ? 1 : LOS_SIZE_XY, minorE = A == AxisX ? LOS_SIZE_XY : 1;
+        for (int64_t da = -1; da <= 1; ++da) {
+            indexStep[da + 1] = line.step * major + da * minor;
+            entryStep[da + 1] = line.step * majorE + da * minorE;
+        }
+        at = windowIndex(int64_t(viewerX) - originX, int64_t(viewerY) - originY, int32_t(width));
+        atEntry = int64_t(losIndex(0, 0, (Planar ? planeZ : viewerZ) - viewerZ));
+    }
     while (!lineDone(line)) {
         advance();
         const int32_t z = Planar ? planeZ : line.z;
@@ -108,7 +125,23 @@ template <LineAxis A, bool Near, bool Planar>
         const int64_t wx = int64_t(line.x) - originX;
         const int64_t wy = int64_t(line.y) - originY;
         if (Near || (wx >= 0 && wx < width && wy >= 0 && wy < height)) {
-            i = windowIndex(wx, wy, int32_t(width));
+            if constexpr (Near && A != AxisZ) {
+                const int64_t da = int64_t(minorA()) - prevA;
+                if (da >= -1 && da <= 1) {
+                    at += indexStep[da + 1];
+                    atEntry += entryStep[da + 1];
+                    if constexpr (!Planar) {
+                        atEntry += int64_t(z - prevZ) * (LOS_SIZE_XY * LOS_SIZE_XY);
+                    }
+                } else {
+                    at = int64_t(windowIndex(wx, wy, int32_t(width)));
+                    atEntry = z * int64_t(LOS_SIZE_XY * LOS_SIZE_XY) +
+                              int64_t(line.y) * LOS_SIZE_XY + line.x + entryBase;
+                }
+                i = size_t(at);
+            } else {
+                i = windowIndex(wx, wy, int32_t(width));
+            }
             if constexpr (Planar) {
                 if (planeSquares != nullptr) cur = planeSquares[i];
             } else if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && squares[z] != nullptr) {
@@ -117,15 +150,14 @@ template <LineAxis A, bool Near, bool Planar>
         }
         bool placed = false;
         if (cur != nullptr) {
-            placed = cur->x == line.x && cur->y == line.y && cur->z == z;
+            placed = !passDoors && cur->x == line.x && cur->y == line.y && cur->z == z;
             if (prev != nullptr) {
                 // lineStep, with the level's memo at hand: a remembered same-level step between
                 // placed squares is answered here, anything else by lineStep itself.
                 uint32_t nibble = 0;
                 if constexpr (A != AxisZ) {
                     const int64_t da = int64_t(minorA()) - prevA;
-                    if (!passDoors && prevPlaced && placed && (Planar || prevZ == z) && da >= -1 &&
-                        da <= 1) {
+                    if (prevPlaced && placed && (Planar || prevZ == z) && da >= -1 && da <= 1) {
                         const uint32_t* memo = Planar ? planeSteps : steps[z];
                         nibble = (memo[i] >> shift[da + 1]) & 0xFu;
                     }
@@ -143,7 +175,12 @@ template <LineAxis A, bool Near, bool Planar>
                 }
             }
         }
-        record(LOS_VISIBLE);
+        if constexpr (Near && A != AxisZ) {
+            uint8_t& e = entries[atEntry];
+            if ((e >> 2) != generation) e = uint8_t((generation << 2) | 1);
+        } else {
+            record(LOS_VISIBLE);
+        }
         prev = cur;
         prevPlaced = placed;
         prevA = minorA();

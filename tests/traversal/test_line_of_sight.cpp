@@ -227,6 +227,24 @@ TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
               Blocked);
 }
 
+TEST(LineOfSightNegativeWorld, AFirstStepTwoRowsFromTheViewerIsBlockedWhereItLands) {
+    // From (-20, -20) toward (-10, -11) the y coordinate starts at -19.5 and is -18.6 after the
+    // first step: truncated toward zero, the line lands two rows from the viewer's square, a
+    // step the step test blocks. Every later position is one row further than the one before,
+    // up to row -10 past the target's, and is recorded blocked at its own offset.
+    TraversalWorld world(-3, -3, 3, 3);  // x, y from -30 to -1
+    world.fill(-30, -30, -1, -1, 0);
+    world.refresh();
+    LosCache& cache = *world.state->lighting.los;
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, cache, -10, -11, 0, -20, -20, 0, false), Blocked);
+    EXPECT_EQ(losAnswer(cache, losIndex(1, 2, 0)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(1, 1, 0)), 0);
+    EXPECT_EQ(losAnswer(cache, losIndex(2, 3, 0)), 4);  // y = -17.7 after the second step
+    EXPECT_EQ(losAnswer(cache, losIndex(2, 2, 0)), 0);
+    EXPECT_EQ(losAnswer(cache, losIndex(10, 10, 0)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(10, 9, 0)), 4);  // the target
+}
+
 TEST(LineOfSightNegativeWorld, AFlatLineFromANegativeLevelRunsOnTheLevelAbove) {
     // The level coordinate of a line from level -1 to level -1 is -0.5 throughout, truncated to
     // 0: the line passes the squares of level 0, and records them one level above the viewer.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/limits.h"
 #include "traversal/line_steps.h"
 #include "traversal/step_test.h"
 #include "world/chunk_map.h"
@@ -17,79 +18,208 @@ namespace {
 constexpr uint8_t LOS_VISIBLE = 1;
 constexpr uint8_t LOS_BLOCKED = 4;
 
-/// Whether an offset from the viewer has an entry in the cache: x and y in -100..99, z in -8..7.
-bool inCache(int64_t dx, int64_t dy, int64_t dz) {
-    return dx >= -100 && dx <= 99 && dy >= -100 && dy <= 99 && dz >= -8 && dz <= 7;
+/// Walks a line from the viewer square (`prev`, null when absent) and records every position it
+/// reaches; returns what it found for the target. `Near`: the line is known to stay in the window
+/// and in the cache (lineBox), so positions are neither clipped to the window nor to the cache.
+/// `Planar`: the line has no level delta, so its level coordinate never changes: the squares and
+/// the step memo of its level are looked up once.
+///
+/// Everything a step reads of the map and the cache is taken into locals once per line: the
+/// cache entries are bytes, and a store through a byte pointer would otherwise make the
+/// compiler read the map's fields and the cache's generation again after every recorded
+/// position. (Kept out of line: one loop per function keeps its values in registers.)
+template <LineAxis A, bool Near, bool Planar>
+[[gnu::noinline]] uint8_t walkSight(const ChunkMap& map, LosCache& cache, LineSteps line,
+                                    const Square* prev, int32_t viewerX, int32_t viewerY,
+                                    int32_t viewerZ, bool passDoors) {
+    const Square* const* squares[LEVELS];
+    uint32_t* steps[LEVELS];
+    for (int32_t z = 0; z < LEVELS; ++z) {
+        const LevelCells& cells = map.cells[z];
+        squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
+        steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
+    }
+    // A planar line's level: its level coordinate never changes, and truncates to the viewer's
+    // level (or to the one above it for a negative level, as truncation goes toward zero).
+    const int32_t planeZ = Planar ? truncToInt32(line.minorB) : 0;
+    const bool onMap = static_cast<uint32_t>(planeZ) < uint32_t(LEVELS);
+    const Square* const* const planeSquares = onMap ? squares[planeZ] : nullptr;
+    uint32_t* const planeSteps = onMap ? steps[planeZ] : nullptr;
+    const int64_t originX = map.originX, originY = map.originY;
+    const int64_t width = map.widthSquares, height = map.heightSquares;
+    uint8_t* const entries = cache.entries;
+    const uint32_t generation = cache.generation;
+
+    // Records `seen` at the line's position unless a line reached it first (the first line to
+    // reach a square decides it). With negative world coordinates, truncation toward zero can
+    // put a position of a clipped line one square past the target's offset, outside the cache:
+    // such a position is not recorded.
+    // losIndex(x - viewerX, y - viewerY, z - viewerZ) is z * 40000 + y * 200 + x + entryBase.
+    const int64_t entryBase = int64_t(losIndex(0, 0, 0)) -
+                              int64_t(viewerZ) * LOS_SIZE_XY * LOS_SIZE_XY -
+                              int64_t(viewerY) * LOS_SIZE_XY - viewerX;
+    const auto record = [&](uint8_t seen) {
+        size_t entry;
+        if constexpr (Near) {
+            const int64_t z = Planar ? planeZ : line.z;
+            entry = size_t(z * (LOS_SIZE_XY * LOS_SIZE_XY) + int64_t(line.y) * LOS_SIZE_XY +
+                           line.x + entryBase);
+        } else {
+            const int64_t ox = int64_t(line.x) - viewerX;
+            const int64_t oy = int64_t(line.y) - viewerY;
+            const int64_t oz = int64_t(Planar ? planeZ : line.z) - viewerZ;
+            if (!inLosCache(ox, oy, oz)) return;
+            entry = losIndex(int32_t(ox), int32_t(oy), int32_t(oz));
+        }
+        uint8_t& e = entries[entry];
+        if ((e >> 2) != generation) e = uint8_t((generation << 2) | (seen == LOS_VISIBLE ? 1 : 2));
+    };
+    const auto advance = [&] {
+        if constexpr (Near) {
+            advanceNearLineOn<A>(line);
+        } else {
+            advanceLineOn<A>(line);
+        }
+    };
+
+    // The step test of lineStep looks at the two squares' own coordinates. Where both squares
+    // lie at the positions they were found at ("placed", as every square of an engine window
+    // does), those are the line's positions: the major coordinate moved by `step` and the
+    // first minor one by da, so a same-level step is remembered in the memo nibble given by
+    // da alone. Any other step goes to lineStep, and so does every step when doors may be
+    // passed (lineStep keeps no memo for those): no square counts as placed then.
+    uint32_t shift[3] = {};  // 4 * NeighbourSlot of the step back, for da = -1, 0, +1
+    if constexpr (A != AxisZ) {
+        for (int32_t da = -1; da <= 1; ++da) {
+            const int64_t back = -line.step;  // along the major axis
+            const int slot = A == AxisX ? STEP_SLOT[1 - da][back + 1] : STEP_SLOT[back + 1][1 - da];
+            shift[da + 1] = uint32_t(4 * slot);
+        }
+    }
+    const auto minorA = [&] { return A == AxisX ? line.y : line.x; };
+    int32_t prevA = A == AxisX ? viewerY : viewerX;  // prev's position: the viewer's square
+    int32_t prevZ = viewerZ;
+    bool prevPlaced = !passDoors && prev != nullptr && prev->x == viewerX && prev->y == viewerY &&
+                      prev->z == viewerZ;
+    // Near, the window index and the cache entry of the line's position follow its steps: the
+    // major coordinate moves by `step` and the first minor one by da. (They are worked out
+    // afresh when it moves further: the first step of a line from negative coordinates can land
+    // two rows from the viewer's square, as truncation goes toward zero.)
+    int64_t indexStep[3] = {}, entryStep[3] = {};  // their changes for da = -1, 0, +1
+    int64_t at = 0, atEntry = 0;                   // the viewer's square's, then the position's
+    if constexpr (Near && A != AxisZ) {
+        const int64_t major = A == AxisX ? 1 : width, minor = A == AxisX ? width : 1;
+        const int64_t majorE = A == AxisX ? 1 : LOS_SIZE_XY, minorE = A == AxisX ? LOS_SIZE_XY : 1;
+        for (int64_t da = -1; da <= 1; ++da) {
+            indexStep[da + 1] = line.step * major + da * minor;
+            entryStep[da + 1] = line.step * majorE + da * minorE;
+        }
+        at = windowIndex(int64_t(viewerX) - originX, int64_t(viewerY) - originY, int32_t(width));
+        atEntry = int64_t(losIndex(0, 0, (Planar ? planeZ : viewerZ) - viewerZ));
+    }
+    while (!lineDone(line)) {
+        advance();
+        const int32_t z = Planar ? planeZ : line.z;
+        const Square* cur = nullptr;
+        size_t i = 0;
+        const int64_t wx = int64_t(line.x) - originX;
+        const int64_t wy = int64_t(line.y) - originY;
+        if (Near || (wx >= 0 && wx < width && wy >= 0 && wy < height)) {
+            if constexpr (Near && A != AxisZ) {
+                const int64_t da = int64_t(minorA()) - prevA;
+                if (da >= -1 && da <= 1) {
+                    at += indexStep[da + 1];
+                    atEntry += entryStep[da + 1];
+                    if constexpr (!Planar) {
+                        atEntry += int64_t(z - prevZ) * (LOS_SIZE_XY * LOS_SIZE_XY);
+                    }
+                } else {
+                    at = int64_t(windowIndex(wx, wy, int32_t(width)));
+                    atEntry = z * int64_t(LOS_SIZE_XY * LOS_SIZE_XY) +
+                              int64_t(line.y) * LOS_SIZE_XY + line.x + entryBase;
+                }
+                i = size_t(at);
+            } else {
+                i = windowIndex(wx, wy, int32_t(width));
+            }
+            if constexpr (Planar) {
+                if (planeSquares != nullptr) cur = planeSquares[i];
+            } else if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && squares[z] != nullptr) {
+                cur = squares[z][i];
+            }
+        }
+        bool placed = false;
+        if (cur != nullptr) {
+            placed = !passDoors && cur->x == line.x && cur->y == line.y && cur->z == z;
+            if (prev != nullptr) {
+                // lineStep, with the level's memo at hand: a remembered same-level step between
+                // placed squares is answered here, anything else by lineStep itself.
+                uint32_t nibble = 0;
+                if constexpr (A != AxisZ) {
+                    const int64_t da = int64_t(minorA()) - prevA;
+                    if (prevPlaced && placed && (Planar || prevZ == z) && da >= -1 && da <= 1) {
+                        const uint32_t* memo = Planar ? planeSteps : steps[z];
+                        nibble = (memo[i] >> shift[da + 1]) & 0xFu;
+                    }
+                }
+                const StepResult r = (nibble & STEP_KNOWN) ? static_cast<StepResult>(nibble & 0x7u)
+                                                           : lineStep(map, cur, i, prev, passDoors);
+                if (r == Blocked) {
+                    // Everything from here on is blocked: only the positions are recorded.
+                    record(LOS_BLOCKED);
+                    while (!lineDone(line)) {
+                        advance();
+                        record(LOS_BLOCKED);
+                    }
+                    return LOS_BLOCKED;
+                }
+            }
+        }
+        if constexpr (Near && A != AxisZ) {
+            uint8_t& e = entries[atEntry];
+            if ((e >> 2) != generation) e = uint8_t((generation << 2) | 1);
+        } else {
+            record(LOS_VISIBLE);
+        }
+        prev = cur;
+        prevPlaced = placed;
+        prevA = minorA();
+        prevZ = z;
+    }
+    return LOS_VISIBLE;
 }
 
 }  // namespace
 
-StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t y, int32_t z,
-                       int32_t viewerX, int32_t viewerY, int32_t viewerZ, bool passDoors) {
-    // A target one level down on a square that links up is seen as on the viewer's level.
-    if (int64_t(z) == int64_t(viewerZ) - 1) {
-        const Square* target = squareAt(map, x, y, z);
-        if (target != nullptr && (target->flags & LinksUp)) z = viewerZ;
-    }
-
-    const int64_t dx = int64_t(x) - viewerX;
-    const int64_t dy = int64_t(y) - viewerY;
-    const int64_t dz = int64_t(z) - viewerZ;
-    if (!inCache(dx, dy, dz)) return Blocked;
-    const size_t target = losIndex(int32_t(dx), int32_t(dy), int32_t(dz));
-    if (const uint8_t known = losAnswer(cache, target)) return static_cast<StepResult>(known - 1);
-
+StepResult walkLineOfSight(const ChunkMap& map, LosCache& cache, size_t target, int32_t x,
+                           int32_t y, int32_t z, int32_t viewerX, int32_t viewerY, int32_t viewerZ,
+                           bool passDoors) {
     const Square* prev = squareAt(map, viewerX, viewerY, viewerZ);
-    uint8_t seen = LOS_VISIBLE;
     LineSteps line;
     beginLine(line, viewerX, viewerY, viewerZ, x, y, z);
     LineBox box;
-    if (lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(map, box) &&
-        inCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
-        inCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ)) {
-        // Every position lies in the window and in the cache: no bounds to test per step.
-        const WindowLevels levels(map);
-        const int64_t w = map.widthSquares;
-        onAxis(line, [&]<LineAxis A>() {
-            while (!lineDone(line)) {
-                advanceNearLineOn<A>(line);
-                const size_t i = size_t((line.y - map.originY) * w + (line.x - map.originX));
-                const Square* cur = levels.at(line.z, i);
-                if (cur != nullptr && prev != nullptr && seen != LOS_BLOCKED) {
-                    if (lineStep(map, cur, i, prev, passDoors) == Blocked) seen = LOS_BLOCKED;
-                }
-                const size_t entry = losIndex(line.x - viewerX, line.y - viewerY, line.z - viewerZ);
-                // The first line to reach a square decides it.
-                if (losAnswer(cache, entry) == 0) setLosAnswer(cache, entry, seen);
-                prev = cur;
-            }
-        });
-        setLosAnswer(cache, target, seen);
-        return seen == LOS_VISIBLE ? Clear : Blocked;
-    }
-    onAxis(line, [&]<LineAxis A>() {
-        while (!lineDone(line)) {
-            advanceLineOn<A>(line);
-            size_t i = 0;
-            const Square* cur = squareAt(map, line.x, line.y, line.z, i);
-            if (cur != nullptr && prev != nullptr && seen != LOS_BLOCKED) {
-                if (lineStep(map, cur, i, prev, passDoors) == Blocked) seen = LOS_BLOCKED;
-            }
-            // With negative world coordinates, truncation toward zero can put a position one
-            // square past the target's offset, outside the cache: such a position is not
-            // recorded.
-            const int64_t ox = int64_t(line.x) - viewerX;
-            const int64_t oy = int64_t(line.y) - viewerY;
-            const int64_t oz = int64_t(line.z) - viewerZ;
-            if (inCache(ox, oy, oz)) {
-                const size_t entry = losIndex(int32_t(ox), int32_t(oy), int32_t(oz));
-                // The first line to reach a square decides it.
-                if (losAnswer(cache, entry) == 0) setLosAnswer(cache, entry, seen);
-            }
-            prev = cur;
+    const bool near = lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(map, box) &&
+                      inLosCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
+                      inLosCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ);
+    const bool planar = z == viewerZ;
+    const uint8_t seen = onAxis(line, [&]<LineAxis A>() {
+        if constexpr (A == AxisZ) {  // a z-major line changes level on every step
+            return near ? walkSight<A, true, false>(map, cache, line, prev, viewerX, viewerY,
+                                                    viewerZ, passDoors)
+                        : walkSight<A, false, false>(map, cache, line, prev, viewerX, viewerY,
+                                                     viewerZ, passDoors);
+        } else if (planar) {
+            return near ? walkSight<A, true, true>(map, cache, line, prev, viewerX, viewerY,
+                                                   viewerZ, passDoors)
+                        : walkSight<A, false, true>(map, cache, line, prev, viewerX, viewerY,
+                                                    viewerZ, passDoors);
+        } else {
+            return near ? walkSight<A, true, false>(map, cache, line, prev, viewerX, viewerY,
+                                                    viewerZ, passDoors)
+                        : walkSight<A, false, false>(map, cache, line, prev, viewerX, viewerY,
+                                                     viewerZ, passDoors);
         }
     });
-
     setLosAnswer(cache, target, seen);
     return seen == LOS_VISIBLE ? Clear : Blocked;
 }

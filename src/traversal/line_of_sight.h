@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "traversal/step_result.h"
+#include "world/chunk_map.h"
+#include "world/square.h"
 
 namespace lumetra {
-
-struct ChunkMap;
 
 constexpr int32_t LOS_SIZE_XY = 200;  ///< offsets -100..99
 constexpr int32_t LOS_SIZE_Z = 16;    ///< offsets -8..7
@@ -39,17 +39,45 @@ inline void setLosAnswer(LosCache& cache, size_t i, uint8_t answer) {
 /// Forgets every entry.
 void clearLosCache(LosCache& cache);
 
-/// Index of the cache entry for offset (dx, dy, dz); offsets must be in range.
+/// Index of the cache entry for offset (dx, dy, dz); offsets must be in range. One level after
+/// the other, each in rows of x: a line stays on a level or changes it rarely, so the entries
+/// it records lie in one 40,000-byte plane, and along x side by side.
 inline size_t losIndex(int32_t dx, int32_t dy, int32_t dz) {
-    return (static_cast<size_t>(dx + 100) * LOS_SIZE_XY + static_cast<size_t>(dy + 100)) *
-               LOS_SIZE_Z +
-           static_cast<size_t>(dz + 8);
+    return (static_cast<size_t>(dz + 8) * LOS_SIZE_XY + static_cast<size_t>(dy + 100)) *
+               LOS_SIZE_XY +
+           static_cast<size_t>(dx + 100);
 }
 
+/// Whether an offset from the viewer has an entry in the cache: x and y in -100..99, z in -8..7.
+inline bool inLosCache(int64_t dx, int64_t dy, int64_t dz) {
+    return dx >= -100 && dx <= 99 && dy >= -100 && dy <= 99 && dz >= -8 && dz <= 7;
+}
+
+/// lineOfSight for a target the cache has no answer for yet (entry `target`): walks the line,
+/// records every square it passes and then the target.
+StepResult walkLineOfSight(const ChunkMap& map, LosCache& cache, size_t target, int32_t x,
+                           int32_t y, int32_t z, int32_t viewerX, int32_t viewerY, int32_t viewerZ,
+                           bool passDoors);
+
 /// Blocked when the line from the viewer's square to (x, y, z) is blocked, Clear otherwise.
-/// Every square the line passes is recorded in the cache.
-StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t y, int32_t z,
-                       int32_t viewerX, int32_t viewerY, int32_t viewerZ, bool passDoors);
+/// Every square the line passes is recorded in the cache. (Inline: a pass asks for every
+/// square, and most answers are already in the cache.)
+inline StepResult lineOfSight(const ChunkMap& map, LosCache& cache, int32_t x, int32_t y, int32_t z,
+                              int32_t viewerX, int32_t viewerY, int32_t viewerZ, bool passDoors) {
+    // A target one level down on a square that links up is seen as on the viewer's level.
+    if (int64_t(z) == int64_t(viewerZ) - 1) {
+        const Square* target = squareAt(map, x, y, z);
+        if (target != nullptr && (target->flags & LinksUp)) z = viewerZ;
+    }
+
+    const int64_t dx = int64_t(x) - viewerX;
+    const int64_t dy = int64_t(y) - viewerY;
+    const int64_t dz = int64_t(z) - viewerZ;
+    if (!inLosCache(dx, dy, dz)) return Blocked;
+    const size_t target = losIndex(int32_t(dx), int32_t(dy), int32_t(dz));
+    if (const uint8_t known = losAnswer(cache, target)) return static_cast<StepResult>(known - 1);
+    return walkLineOfSight(map, cache, target, x, y, z, viewerX, viewerY, viewerZ, passDoors);
+}
 
 /// Clears the cache when a reset was requested or the viewer moved to another square.
 void resetLineOfSightCache(LosCache& cache, int32_t viewerX, int32_t viewerY, int32_t viewerZ);

@@ -182,19 +182,22 @@ TEST(LineOfSightNegativeWorld, PositionsTruncatedPastTheCacheAreNotRecorded) {
     state->lighting.los->lastPlayerSquare[2] = 0x300;
 
     // x-major, y minor reaching an offset of +100 at the last step: its slot would alias the
-    // entry for (-99, -100, 0).
+    // entry for (-100, -100, 1).
     EXPECT_EQ(
         lineOfSight(state->chunkMap, *state->lighting.los, -300, -101, 0, -200, -200, 0, false),
         Clear);
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-100, 99, 0)), 1);
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-99, 99, 0)), 1);  // y = -101.49 at step 99
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-99, -100, 0)), 0);
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-100, -100, 1)), 0);
 
-    // y-major, x minor reaching +100 at the last step: its slot would lie past the cache.
+    // y-major, x minor reaching +100 at the last step: its slot would alias the entry for
+    // (-100, -99, 0).
     EXPECT_EQ(
         lineOfSight(state->chunkMap, *state->lighting.los, -101, -300, 0, -200, -200, 0, false),
         Clear);
     EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(99, -100, 0)), 1);
+    EXPECT_EQ(losAnswer(*state->lighting.los, losIndex(-100, -99, 0)), 0);
     EXPECT_FALSE(state->lighting.los->dirty);
     EXPECT_EQ(state->lighting.los->lastPlayerSquare[0], 0x100);
     EXPECT_EQ(state->lighting.los->lastPlayerSquare[1], 0x200);
@@ -222,6 +225,40 @@ TEST(LineOfSightNegativeWorld, NegativeMinorCoordinatesAreTruncatedTowardZero) {
     world.refresh();
     EXPECT_EQ(walkLine(world.state->chunkMap, -3, -5, 0, -12, -5, 0, false, MAX_WINDOW_GAP, plain),
               Blocked);
+}
+
+TEST(LineOfSightNegativeWorld, AFirstStepTwoRowsFromTheViewerIsBlockedWhereItLands) {
+    // From (-20, -20) toward (-10, -11) the y coordinate starts at -19.5 and is -18.6 after the
+    // first step: truncated toward zero, the line lands two rows from the viewer's square, a
+    // step the step test blocks. Every later position is one row further than the one before,
+    // up to row -10 past the target's, and is recorded blocked at its own offset.
+    TraversalWorld world(-3, -3, 3, 3);  // x, y from -30 to -1
+    world.fill(-30, -30, -1, -1, 0);
+    world.refresh();
+    LosCache& cache = *world.state->lighting.los;
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, cache, -10, -11, 0, -20, -20, 0, false), Blocked);
+    EXPECT_EQ(losAnswer(cache, losIndex(1, 2, 0)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(1, 1, 0)), 0);
+    EXPECT_EQ(losAnswer(cache, losIndex(2, 3, 0)), 4);  // y = -17.7 after the second step
+    EXPECT_EQ(losAnswer(cache, losIndex(2, 2, 0)), 0);
+    EXPECT_EQ(losAnswer(cache, losIndex(10, 10, 0)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(10, 9, 0)), 4);  // the target
+}
+
+TEST(LineOfSightNegativeWorld, AFlatLineFromANegativeLevelRunsOnTheLevelAbove) {
+    // The level coordinate of a line from level -1 to level -1 is -0.5 throughout, truncated to
+    // 0: the line passes the squares of level 0, and records them one level above the viewer.
+    TraversalWorld world(0, 0, 1, 1);
+    world.fill(0, 5, 9, 5, 0);
+    TraversalWorld::wall(world.at(6, 5, 0), -1, 0, 0);  // between offsets 3 and 4
+    world.refresh();
+    LosCache& cache = *world.state->lighting.los;
+    EXPECT_EQ(lineOfSight(world.state->chunkMap, cache, 9, 5, -1, 2, 5, -1, false), Blocked);
+    EXPECT_EQ(losAnswer(cache, losIndex(3, 0, 1)), 1);
+    EXPECT_EQ(losAnswer(cache, losIndex(4, 0, 1)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(6, 0, 1)), 4);
+    EXPECT_EQ(losAnswer(cache, losIndex(6, 0, 0)), 0);
+    EXPECT_EQ(losAnswer(cache, losIndex(7, 0, 0)), 4);  // the target, recorded at its own offset
 }
 
 // ---------------------------------------------------------------------------------------------

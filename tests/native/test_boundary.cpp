@@ -547,6 +547,9 @@ TEST_F(BoundaryTest, MemoryExhaustionBecomesOutOfMemoryErrorAndChangesNothing) {
         }
         std::_Exit(0);
     };
+    // The child runs in a freshly started test binary: memory that earlier tests freed, still
+    // held by the allocator, would otherwise satisfy the request within the limit.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 #endif
 }

@@ -173,6 +173,29 @@ void sweep(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip
     }
 }
 
+/// Calls run(level, cells, begin, end, y) for every chunk row (window indices [begin, end) of
+/// window row y) of every chunk the pass computes on every level in use.
+template <class Run>
+void sweepRows(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
+    const int32_t w = map.widthSquares;
+    for (int32_t d = 0; d < levels; ++d) {
+        const LevelCells& cells = map.cells[d];
+        if (!hasCells(cells)) continue;
+        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+                const Chunk* chunk = chunkAt(map, cx, cy);
+                if (chunk == nullptr || chunk->maxLevel < d || skip[chunkSlot(map, cx, cy)]) {
+                    continue;
+                }
+                for (int32_t y = cy * CHUNK_SIZE; y < (cy + 1) * CHUNK_SIZE; ++y) {
+                    const size_t row = windowIndex(cx * CHUNK_SIZE, y, w);
+                    run(d, cells, row, row + CHUNK_SIZE, y);
+                }
+            }
+        }
+    }
+}
+
 /// What this pass reads besides the squares' published values, the world, and the darkness
 /// step's rate and elapsed time; torches past MAX_COMPARED_TORCHES make it unlike any other.
 PassInputs passInputs(const LightingState& lighting, const ChunkMap& map,
@@ -339,9 +362,11 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
                   settled[chunkSlot(map, cx, cy)] = 0;
               }
           });
-    sweep(map, levels, skip, [&](int32_t d, const LevelCells& cells, size_t i, int32_t, int32_t) {
-        updateVertexLight(lighting.workingLevels[d], cells, i, w);
-    });
+    sweepRows(map, levels, skip,
+              [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, int32_t y) {
+                  updateVertexLightRun(lighting.workingLevels[d], cells, begin, end, y, w,
+                                       map.heightSquares);
+              });
 
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {

@@ -1,11 +1,15 @@
 // Corner colours: each of the four corners of a square is the average final colour of the
 // square and the up to three neighbours around that corner that are in the same room and not
 // cut off by a wall (the cell's cornerSides).
+//
+// The averages are integer arithmetic on all three channels at once: a colour widened to three
+// 21-bit lanes, the lane sums of up to four colours multiplied by a share of 2048 / n and shifted
+// back, which gives every sum divided by n in single precision and truncated (checked below for
+// every sum that can occur).
 #include "lighting/vertex_light.h"
 
 #include <array>
 
-#include "core/numeric.h"
 #include "lighting/level_block.h"
 #include "world/level_cells.h"
 #include "world/square.h"
@@ -14,28 +18,40 @@ namespace lumetra {
 
 namespace {
 
-/// Channel sums of up to four colours (each at most 4 x 255 = 1020) in three 10-bit lanes.
-constexpr uint32_t spread(uint32_t colour) {
-    return (colour & 0xFFu) | ((colour & 0xFF00u) << 2) | ((colour & 0xFF0000u) << 4);
+/// A colour's red, green and blue in lanes at bits 0, 21 and 42.
+constexpr uint64_t widen(uint32_t colour) {
+    return uint64_t(colour & 0xFFu) | (uint64_t(colour & 0xFF00u) << 13) |
+           (uint64_t(colour & 0xFF0000u) << 26);
 }
 
-/// average[n - 1][sum]: a channel sum of n colours divided by n in single precision, its integer
-/// part clamped to 0..255, for every sum that can occur. Filled at load by the same
-/// arithmetic as a division per corner would do, so it gives the same bytes.
-using AverageTable = std::array<std::array<uint8_t, 4 * 255 + 1>, 4>;
+/// The low byte of each lane.
+constexpr uint64_t LANE_BYTES = 0xFFull | (0xFFull << 21) | (0xFFull << 42);
 
-AverageTable makeAverageTable() {
-    AverageTable table{};
-    for (int32_t n = 1; n <= 4; ++n) {
-        for (uint32_t sum = 0; sum < table[0].size(); ++sum) {
-            const int32_t value = truncToInt32(static_cast<float>(sum) / static_cast<float>(n));
-            table[size_t(n - 1)][sum] = uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
+/// (sum * kShare[n - 1]) >> 11 is sum / n rounded down for every lane sum of n colours; the
+/// products stay below 2^21, so no lane carries into the next.
+constexpr uint64_t kShare[4] = {2048, 1024, 683, 512};
+
+/// The lane sums of n colours (kShare[n - 1] = share) divided by n.
+constexpr uint64_t average(uint64_t sum, uint64_t share) {
+    return ((sum * share) >> 11) & LANE_BYTES;
+}
+
+/// Whether the lane arithmetic gives what a division per channel in single precision, truncated,
+/// gives, for every sum of n colours.
+constexpr bool averagesMatchDivision() {
+    for (uint32_t n = 1; n <= 4; ++n) {
+        for (uint32_t sum = 0; sum <= 255 * n; ++sum) {
+            const uint64_t expected = uint64_t(static_cast<float>(sum) / static_cast<float>(n));
+            const uint64_t lanes = sum | (uint64_t(sum) << 21) | (uint64_t(sum) << 42);
+            const uint64_t got = average(lanes, kShare[n - 1]);
+            if (expected > 255 || got != (expected | (expected << 21) | (expected << 42))) {
+                return false;
+            }
         }
     }
-    return table;
+    return true;
 }
-
-const AverageTable kAverage = makeAverageTable();
+static_assert(averagesMatchDivision(), "corner averages must match the division per channel");
 
 /// The neighbours around each corner, as NeighbourSlot values: 0 up-left, 1 up-right,
 /// 2 down-right, 3 down-left.
@@ -44,6 +60,44 @@ constexpr int kCornerSlots[4][3] = {{NUpLeft, NUp, NLeft},
                                     {NDownRight, NDown, NRight},
                                     {NDownLeft, NDown, NLeft}};
 
+/// kCornerShares[sides][k]: the share of corner k's average for a cell's cornerSides.
+using CornerShares = std::array<std::array<uint16_t, 4>, 256>;
+
+constexpr CornerShares makeCornerShares() {
+    CornerShares shares{};
+    for (uint32_t sides = 0; sides < 256; ++sides) {
+        for (int k = 0; k < 4; ++k) {
+            uint32_t n = 1;
+            for (int slot : kCornerSlots[k]) n += (sides >> slot) & 1u;
+            shares[sides][size_t(k)] = uint16_t(kShare[n - 1]);
+        }
+    }
+    return shares;
+}
+
+constexpr CornerShares kCornerShares = makeCornerShares();
+
+/// Stores one corner's averaged lanes as red, green, blue bytes.
+inline void storeCorner(uint8_t* corner, uint64_t lanes) {
+    corner[0] = uint8_t(lanes);
+    corner[1] = uint8_t(lanes >> 21);
+    corner[2] = uint8_t(lanes >> 42);
+}
+
+/// Writes the four corners of square i from the lane sums around each.
+inline void storeCorners(LevelBlock& work, size_t i, const uint64_t sums[4],
+                         const std::array<uint16_t, 4>& shares) {
+    uint8_t* corner = work.corners + CORNERS_BYTES * i;
+    for (size_t k = 0; k < 4; ++k)
+        storeCorner(corner + CORNER_BYTES * k, average(sums[k], shares[k]));
+    work.flags[i] |= FlagCornersWritten;
+}
+
+/// A lane mask keeping a neighbour's colour when bit `slot` of sides is set.
+inline uint64_t counted(uint8_t sides, int slot) {
+    return uint64_t(0) - uint64_t((sides >> slot) & 1u);
+}
+
 }  // namespace
 
 void updateVertexLight(LevelBlock& work, const LevelCells& cells, size_t i, int32_t widthSquares) {
@@ -51,26 +105,89 @@ void updateVertexLight(LevelBlock& work, const LevelCells& cells, size_t i, int3
     // Window-index offsets of the neighbours, in NeighbourSlot order.
     const ptrdiff_t offsets[8] = {-1, -w - 1, -w, -w + 1, 1, w + 1, w, w - 1};
     const uint8_t sides = cells.cornerSides[i];
-    uint32_t neighbour[8];  // spread colours of the neighbours that count, 0 for the others
+    uint64_t neighbour[8];  // widened colours of the neighbours that count, 0 for the others
     for (int slot = 0; slot < 8; ++slot) {
         neighbour[slot] =
-            (sides & (1u << slot)) != 0 ? spread(work.light[ptrdiff_t(i) + offsets[slot]]) : 0;
+            (sides & (1u << slot)) != 0 ? widen(work.light[ptrdiff_t(i) + offsets[slot]]) : 0;
     }
-    const uint32_t own = spread(work.light[i]);
-    uint8_t* corner = work.corners + CORNERS_BYTES * i;
-    for (int k = 0; k < 4; ++k, corner += CORNER_BYTES) {
-        uint32_t sum = own;
-        size_t n = 1;
-        for (int slot : kCornerSlots[k]) {
-            sum += neighbour[slot];
-            n += (sides >> slot) & 1u;
+    const uint64_t own = widen(work.light[i]);
+    uint64_t sums[4];
+    for (int k = 0; k < 4; ++k) {
+        uint64_t sum = own;
+        for (int slot : kCornerSlots[k]) sum += neighbour[slot];
+        sums[k] = sum;
+    }
+    storeCorners(work, i, sums, kCornerShares[sides]);
+}
+
+void updateVertexLightRun(LevelBlock& work, const LevelCells& cells, size_t begin, size_t end,
+                          int32_t y, int32_t widthSquares, int32_t heightSquares) {
+    const auto one = [&](size_t i) {
+        if (cells.squares[i] != nullptr) updateVertexLight(work, cells, i, widthSquares);
+    };
+    if (begin >= end) return;
+    const size_t w = size_t(widthSquares);
+    if (y <= 0 || y >= heightSquares - 1) {
+        // The first and last rows have neighbours outside the window: one square at a time.
+        for (size_t i = begin; i < end; ++i) one(i);
+        return;
+    }
+    const size_t rowStart = size_t(y) * w;
+    if (begin == rowStart) one(begin++);
+    const bool lastOnEdge = end == rowStart + w && end > begin;
+    if (lastOnEdge) --end;
+
+    // Inside the window every neighbour exists as an index: the colours of the columns left of,
+    // at and right of square i in the rows above (t), of (m) and below (b) it, slid along a
+    // stretch of present squares and read afresh after a gap.
+    const uint32_t* light = work.light;
+    uint64_t tl = 0, ml = 0, bl = 0, tc = 0, mc = 0, bc = 0;
+    size_t slid = begin;  // a square whose left and middle columns are in place, if it comes next
+    for (size_t i = begin; i < end; ++i) {
+        if (cells.squares[i] == nullptr) continue;
+        if (i != slid || i == begin) {
+            tl = widen(light[i - w - 1]);
+            ml = widen(light[i - 1]);
+            bl = widen(light[i + w - 1]);
+            tc = widen(light[i - w]);
+            mc = widen(light[i]);
+            bc = widen(light[i + w]);
         }
-        const auto& average = kAverage[n - 1];
-        corner[0] = average[sum & 0x3FFu];
-        corner[1] = average[(sum >> 10) & 0x3FFu];
-        corner[2] = average[(sum >> 20) & 0x3FFu];
+        const uint64_t tr = widen(light[i - w + 1]), mr = widen(light[i + 1]),
+                       br = widen(light[i + w + 1]);
+        const uint8_t sides = cells.cornerSides[i];
+        uint8_t* corner = work.corners + CORNERS_BYTES * i;
+        if (sides == 0xFF) {
+            // Every neighbour counts (open ground, the inside of a room): four colours each.
+            const uint64_t left = tl + ml, middleUp = tc + mc, right = tr + mr;
+            const uint64_t leftDown = ml + bl, middleDown = mc + bc, rightDown = mr + br;
+            storeCorner(corner, average(left + middleUp, kShare[3]));
+            storeCorner(corner + CORNER_BYTES, average(middleUp + right, kShare[3]));
+            storeCorner(corner + 2 * CORNER_BYTES, average(middleDown + rightDown, kShare[3]));
+            storeCorner(corner + 3 * CORNER_BYTES, average(leftDown + middleDown, kShare[3]));
+            work.flags[i] |= FlagCornersWritten;
+        } else {
+            const uint64_t left = ml & counted(sides, NLeft);
+            const uint64_t upLeft = tl & counted(sides, NUpLeft);
+            const uint64_t up = tc & counted(sides, NUp);
+            const uint64_t upRight = tr & counted(sides, NUpRight);
+            const uint64_t right = mr & counted(sides, NRight);
+            const uint64_t downRight = br & counted(sides, NDownRight);
+            const uint64_t down = bc & counted(sides, NDown);
+            const uint64_t downLeft = bl & counted(sides, NDownLeft);
+            const uint64_t sums[4] = {mc + upLeft + up + left, mc + up + upRight + right,
+                                      mc + downRight + down + right, mc + downLeft + down + left};
+            storeCorners(work, i, sums, kCornerShares[sides]);
+        }
+        tl = tc;
+        tc = tr;
+        ml = mc;
+        mc = mr;
+        bl = bc;
+        bc = br;
+        slid = i + 1;
     }
-    work.flags[i] |= FlagCornersWritten;
+    if (lastOnEdge) one(end);
 }
 
 }  // namespace lumetra

@@ -22,6 +22,7 @@ struct DarknessSetup {
     float stepUp;        ///< step toward a brighter goal
     float stepDown[2];   ///< step toward a darker goal [out, in]
     float stepEven;      ///< step when the goal is neither (only used by non-finite values)
+    float shade[2][3];   ///< the frame colour's red, green, blue times h [out, in]
 };
 
 /// The setup of this pass from the lighting state's times, player and frame inputs.
@@ -32,5 +33,10 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
 /// Returns whether the multiplier is at its goal (a later step, whatever its size, leaves it).
 bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                           size_t i, int32_t widthSquares);
+
+/// updateSquareDarkness for every present square at window indices [begin, end). Returns
+/// whether every one of them is at its goal.
+bool updateDarknessRun(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+                       size_t begin, size_t end, int32_t widthSquares);
 
 }  // namespace lumetra

@@ -148,33 +148,9 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls step(level, cells, i) for every present square of every level in use, chunk by chunk
-/// (the darkness and corner steps do not depend on the order).
-template <class Step>
-void sweep(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Step step) {
-    const int32_t w = map.widthSquares;
-    for (int32_t d = 0; d < levels; ++d) {
-        const LevelCells& cells = map.cells[d];
-        if (!hasCells(cells)) continue;
-        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
-            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
-                const Chunk* chunk = chunkAt(map, cx, cy);
-                if (chunk == nullptr || chunk->maxLevel < d || skip[chunkSlot(map, cx, cy)]) {
-                    continue;
-                }
-                for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
-                    const size_t row = windowIndex(cx * CHUNK_SIZE, cy * CHUNK_SIZE + ly, w);
-                    for (size_t i = row; i < row + CHUNK_SIZE; ++i) {
-                        if (cells.squares[i] != nullptr) step(d, cells, i, cx, cy);
-                    }
-                }
-            }
-        }
-    }
-}
-
-/// Calls run(level, cells, begin, end, y) for every chunk row (window indices [begin, end) of
-/// window row y) of every chunk the pass computes on every level in use.
+/// Calls run(level, cells, begin, end, y, slot) for every chunk row (window indices
+/// [begin, end) of window row y) of every chunk the pass computes (slot: its chunkSlot) on
+/// every level in use.
 template <class Run>
 void sweepRows(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
     const int32_t w = map.widthSquares;
@@ -184,12 +160,11 @@ void sweepRows(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& 
         for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
             for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
                 const Chunk* chunk = chunkAt(map, cx, cy);
-                if (chunk == nullptr || chunk->maxLevel < d || skip[chunkSlot(map, cx, cy)]) {
-                    continue;
-                }
+                const size_t slot = chunkSlot(map, cx, cy);
+                if (chunk == nullptr || chunk->maxLevel < d || skip[slot]) continue;
                 for (int32_t y = cy * CHUNK_SIZE; y < (cy + 1) * CHUNK_SIZE; ++y) {
                     const size_t row = windowIndex(cx * CHUNK_SIZE, y, w);
-                    run(d, cells, row, row + CHUNK_SIZE, y);
+                    run(d, cells, row, row + CHUNK_SIZE, y, slot);
                 }
             }
         }
@@ -356,14 +331,15 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     const int32_t w = map.widthSquares;
     std::vector<uint8_t>& settled = lighting.settledChunks;
     settled.assign(map.chunks.size(), 1);
-    sweep(map, levels, skip,
-          [&](int32_t d, const LevelCells& cells, size_t i, int32_t cx, int32_t cy) {
-              if (!updateSquareDarkness(lighting.workingLevels[d], cells, darkness, i, w)) {
-                  settled[chunkSlot(map, cx, cy)] = 0;
-              }
-          });
+    sweepRows(
+        map, levels, skip,
+        [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, int32_t, size_t slot) {
+            if (!updateDarknessRun(lighting.workingLevels[d], cells, darkness, begin, end, w)) {
+                settled[slot] = 0;
+            }
+        });
     sweepRows(map, levels, skip,
-              [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, int32_t y) {
+              [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, int32_t y, size_t) {
                   updateVertexLightRun(lighting.workingLevels[d], cells, begin, end, y, w,
                                        map.heightSquares);
               });

@@ -88,14 +88,70 @@ inline void storeCorner(uint8_t* corner, uint64_t lanes) {
 inline void storeCorners(LevelBlock& work, size_t i, const uint64_t sums[4],
                          const std::array<uint16_t, 4>& shares) {
     uint8_t* corner = work.corners + CORNERS_BYTES * i;
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k) {
         storeCorner(corner + CORNER_BYTES * k, average(sums[k], shares[k]));
+    }
     work.flags[i] |= FlagCornersWritten;
 }
 
 /// A lane mask keeping a neighbour's colour when bit `slot` of sides is set.
 inline uint64_t counted(uint8_t sides, int slot) {
     return uint64_t(0) - uint64_t((sides >> slot) & 1u);
+}
+
+/// Squares an interior run takes at a time.
+constexpr size_t RUN_SQUARES = 16;
+
+/// The corners of the present squares at window indices [from, to), at most RUN_SQUARES of them,
+/// none in the first or last row or column of a window `w` wide.
+void interiorRun(LevelBlock& work, const LevelCells& cells, size_t from, size_t to, size_t w) {
+    size_t first = from;
+    while (first < to && cells.squares[first] == nullptr) ++first;
+    if (first == to) return;
+    // The widened colours of the rows above (t), of (m) and below (b) the run, one column more
+    // on each side: square i's column is i - first + 1.
+    uint64_t t[RUN_SQUARES + 2], m[RUN_SQUARES + 2], b[RUN_SQUARES + 2];
+    const size_t columns = to - first + 2;
+    const uint32_t* above = work.light + (first - 1 - w);
+    const uint32_t* row = work.light + (first - 1);
+    const uint32_t* below = work.light + (first - 1 + w);
+    for (size_t k = 0; k < columns; ++k) {
+        t[k] = widen(above[k]);
+        m[k] = widen(row[k]);
+        b[k] = widen(below[k]);
+    }
+    for (size_t i = first; i < to; ++i) {
+        if (cells.squares[i] == nullptr) continue;
+        const size_t k = i - first + 1;
+        const uint8_t sides = cells.cornerSides[i];
+        if (sides == 0xFF) {
+            // Every neighbour counts (open ground, the inside of a room): four colours each,
+            // from the sums of the columns above and below the corners.
+            const uint64_t upLeft = t[k - 1] + m[k - 1], up = t[k] + m[k],
+                           upRight = t[k + 1] + m[k + 1];
+            const uint64_t downLeft = m[k - 1] + b[k - 1], down = m[k] + b[k],
+                           downRight = m[k + 1] + b[k + 1];
+            uint8_t* corner = work.corners + CORNERS_BYTES * i;
+            storeCorner(corner, average(upLeft + up, kShare[3]));
+            storeCorner(corner + CORNER_BYTES, average(up + upRight, kShare[3]));
+            storeCorner(corner + 2 * CORNER_BYTES, average(down + downRight, kShare[3]));
+            storeCorner(corner + 3 * CORNER_BYTES, average(downLeft + down, kShare[3]));
+            work.flags[i] |= FlagCornersWritten;
+        } else {
+            const uint64_t own = m[k];
+            const uint64_t left = m[k - 1] & counted(sides, NLeft);
+            const uint64_t upLeft = t[k - 1] & counted(sides, NUpLeft);
+            const uint64_t up = t[k] & counted(sides, NUp);
+            const uint64_t upRight = t[k + 1] & counted(sides, NUpRight);
+            const uint64_t right = m[k + 1] & counted(sides, NRight);
+            const uint64_t downRight = b[k + 1] & counted(sides, NDownRight);
+            const uint64_t down = b[k] & counted(sides, NDown);
+            const uint64_t downLeft = b[k - 1] & counted(sides, NDownLeft);
+            const uint64_t sums[4] = {own + upLeft + up + left, own + up + upRight + right,
+                                      own + downRight + down + right, own + downLeft + down + left};
+            storeCorners(work, i, sums, kCornerShares[sides]);
+        }
+    }
 }
 
 }  // namespace
@@ -137,55 +193,8 @@ void updateVertexLightRun(LevelBlock& work, const LevelCells& cells, size_t begi
     const bool lastOnEdge = end == rowStart + w && end > begin;
     if (lastOnEdge) --end;
 
-    // Inside the window every neighbour exists as an index: the colours of the columns left of,
-    // at and right of square i in the rows above (t), of (m) and below (b) it, slid along a
-    // stretch of present squares and read afresh after a gap.
-    const uint32_t* light = work.light;
-    uint64_t tl = 0, ml = 0, bl = 0, tc = 0, mc = 0, bc = 0;
-    size_t slid = begin;  // a square whose left and middle columns are in place, if it comes next
-    for (size_t i = begin; i < end; ++i) {
-        if (cells.squares[i] == nullptr) continue;
-        if (i != slid || i == begin) {
-            tl = widen(light[i - w - 1]);
-            ml = widen(light[i - 1]);
-            bl = widen(light[i + w - 1]);
-            tc = widen(light[i - w]);
-            mc = widen(light[i]);
-            bc = widen(light[i + w]);
-        }
-        const uint64_t tr = widen(light[i - w + 1]), mr = widen(light[i + 1]),
-                       br = widen(light[i + w + 1]);
-        const uint8_t sides = cells.cornerSides[i];
-        uint8_t* corner = work.corners + CORNERS_BYTES * i;
-        if (sides == 0xFF) {
-            // Every neighbour counts (open ground, the inside of a room): four colours each.
-            const uint64_t left = tl + ml, middleUp = tc + mc, right = tr + mr;
-            const uint64_t leftDown = ml + bl, middleDown = mc + bc, rightDown = mr + br;
-            storeCorner(corner, average(left + middleUp, kShare[3]));
-            storeCorner(corner + CORNER_BYTES, average(middleUp + right, kShare[3]));
-            storeCorner(corner + 2 * CORNER_BYTES, average(middleDown + rightDown, kShare[3]));
-            storeCorner(corner + 3 * CORNER_BYTES, average(leftDown + middleDown, kShare[3]));
-            work.flags[i] |= FlagCornersWritten;
-        } else {
-            const uint64_t left = ml & counted(sides, NLeft);
-            const uint64_t upLeft = tl & counted(sides, NUpLeft);
-            const uint64_t up = tc & counted(sides, NUp);
-            const uint64_t upRight = tr & counted(sides, NUpRight);
-            const uint64_t right = mr & counted(sides, NRight);
-            const uint64_t downRight = br & counted(sides, NDownRight);
-            const uint64_t down = bc & counted(sides, NDown);
-            const uint64_t downLeft = bl & counted(sides, NDownLeft);
-            const uint64_t sums[4] = {mc + upLeft + up + left, mc + up + upRight + right,
-                                      mc + downRight + down + right, mc + downLeft + down + left};
-            storeCorners(work, i, sums, kCornerShares[sides]);
-        }
-        tl = tc;
-        tc = tr;
-        ml = mc;
-        mc = mr;
-        bl = bc;
-        bc = br;
-        slid = i + 1;
+    for (size_t from = begin; from < end; from += RUN_SQUARES) {
+        interiorRun(work, cells, from, from + RUN_SQUARES < end ? from + RUN_SQUARES : end, w);
     }
     if (lastOnEdge) one(end);
 }

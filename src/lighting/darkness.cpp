@@ -20,9 +20,35 @@ namespace {
 
 constexpr uint64_t TORCH_RECENT_NS = 2000000000ull;
 
+/// The arrays the darkness step reads and writes, copied out of the level's block and cells
+/// once per run so that the stores of the step do not make the loop read them again.
+struct DarknessArrays {
+    const uint8_t* flags;
+    uint32_t* light;
+    const uint8_t* rawR;
+    const uint8_t* rawG;
+    const uint8_t* rawB;
+    float* darkMulti;
+    const float* targetDarkMulti;
+    const int32_t* roomIds;
+    const uint8_t* blendSides;
+};
+
+DarknessArrays darknessArrays(LevelBlock& work, const LevelCells& cells) {
+    return {work.flags,
+            work.light,
+            work.rawR,
+            work.rawG,
+            work.rawB,
+            work.darkMulti,
+            work.targetDarkMulti,
+            cells.roomIds.data(),
+            cells.blendSides.data()};
+}
+
 /// The target blended with the targets of brighter same-room neighbours on the blend sides
 /// (left, up, right, down); a brighter neighbour never seen counts without adding its value.
-inline float blendedGoal(const LevelBlock& work, uint8_t sides, size_t i, int32_t widthSquares,
+inline float blendedGoal(const DarknessArrays& work, uint8_t sides, size_t i, int32_t widthSquares,
                          float own) {
     if (sides == 0) return own / 1.0f;  // as below with nothing counted
     const size_t w = size_t(widthSquares);
@@ -62,13 +88,20 @@ ByteFractions makeByteFractions() {
 
 const ByteFractions kByteFraction = makeByteFractions();
 
+/// truncToByte(minOf(v, 1.0f) * 255.0f): the product is at most 255 or NaN, so only the test
+/// for 0 and below (or NaN) remains.
+inline uint32_t byteOfFraction(float v) {
+    const float scaled = minOf(v, 1.0f) * 255.0f;
+    return scaled > 0.0f ? uint32_t(static_cast<int32_t>(scaled)) : 0u;
+}
+
 /// The darkness step of one square (see updateSquareDarkness).
-inline bool stepSquare(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
-                       size_t i, int32_t widthSquares) {
-    const int inRoom = cells.roomIds[i] != -1 ? 1 : 0;
+inline bool stepSquare(const DarknessArrays& work, const DarknessSetup& setup, size_t i,
+                       int32_t widthSquares) {
+    const int inRoom = work.roomIds[i] != -1 ? 1 : 0;
     float goal = work.targetDarkMulti[i];
     float cur = work.darkMulti[i];
-    if (setup.blend[inRoom]) goal = blendedGoal(work, cells.blendSides[i], i, widthSquares, goal);
+    if (setup.blend[inRoom]) goal = blendedGoal(work, work.blendSides[i], i, widthSquares, goal);
 
     const float step = goal > cur   ? setup.stepUp
                        : cur > goal ? setup.stepDown[inRoom]
@@ -80,8 +113,6 @@ inline bool stepSquare(LevelBlock& work, const LevelCells& cells, const Darkness
         cur = maxOf(cur - step, goal);
     }
 
-    float w = inRoom ? cur : cur * 2.0f;
-    if (w > 1.0f) w = 1.0f;
     const float* shade = setup.shade[inRoom];
     float red = shade[0] * cur;
     float green = shade[1] * cur;
@@ -90,13 +121,13 @@ inline bool stepSquare(LevelBlock& work, const LevelCells& cells, const Darkness
     const uint8_t rawG = work.rawG[i];
     const uint8_t rawB = work.rawB[i];
     if (int32_t(rawR) + rawG + rawB > 0) {
+        float w = inRoom ? cur : cur * 2.0f;
+        if (w > 1.0f) w = 1.0f;
         red = red + kByteFraction[rawR] * w;
         green = green + kByteFraction[rawG] * w;
         blue = blue + kByteFraction[rawB] * w;
     }
-    work.light[i] =
-        packColour(truncToByte(minOf(red, 1.0f) * 255.0f), truncToByte(minOf(green, 1.0f) * 255.0f),
-                   truncToByte(minOf(blue, 1.0f) * 255.0f));
+    work.light[i] = packColour(byteOfFraction(red), byteOfFraction(green), byteOfFraction(blue));
     work.darkMulti[i] = cur;
     // Bit for bit: a goal the step would still move toward is not reached.
     return std::memcmp(&cur, &goal, sizeof cur) == 0;
@@ -144,15 +175,17 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
 
 bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                           size_t i, int32_t widthSquares) {
-    return stepSquare(work, cells, setup, i, widthSquares);
+    return stepSquare(darknessArrays(work, cells), setup, i, widthSquares);
 }
 
 bool updateDarknessRun(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                        size_t begin, size_t end, int32_t widthSquares) {
+    const DarknessArrays arrays = darknessArrays(work, cells);
+    Square* const* squares = cells.squares.data();
     bool settled = true;
     for (size_t i = begin; i < end; ++i) {
-        if (cells.squares[i] == nullptr) continue;
-        if (!stepSquare(work, cells, setup, i, widthSquares)) settled = false;
+        if (squares[i] == nullptr) continue;
+        if (!stepSquare(arrays, setup, i, widthSquares)) settled = false;
     }
     return settled;
 }

@@ -84,14 +84,15 @@ inline void storeCorner(uint8_t* corner, uint64_t lanes) {
     corner[2] = uint8_t(lanes >> 42);
 }
 
-/// Writes the four corners of square i from the lane sums around each.
-inline void storeCorners(LevelBlock& work, size_t i, const uint64_t sums[4],
+/// Writes the four corners of square i (into a block's corners and flags) from the lane sums
+/// around each.
+inline void storeCorners(uint8_t* corners, uint8_t* flags, size_t i, const uint64_t sums[4],
                          const std::array<uint16_t, 4>& shares) {
-    uint8_t* corner = work.corners + CORNERS_BYTES * i;
+    uint8_t* corner = corners + CORNERS_BYTES * i;
     for (size_t k = 0; k < 4; ++k) {
         storeCorner(corner + CORNER_BYTES * k, average(sums[k], shares[k]));
     }
-    work.flags[i] |= FlagCornersWritten;
+    flags[i] |= FlagCornersWritten;
 }
 
 /// A lane mask keeping a neighbour's colour when bit `slot` of sides is set.
@@ -105,8 +106,13 @@ constexpr size_t RUN_SQUARES = 16;
 /// The corners of the present squares at window indices [from, to), at most RUN_SQUARES of them,
 /// none in the first or last row or column of a window `w` wide.
 void interiorRun(LevelBlock& work, const LevelCells& cells, size_t from, size_t to, size_t w) {
+    // The arrays in locals: the byte stores of the corners could otherwise be any of them.
+    Square* const* squares = cells.squares.data();
+    const uint8_t* cornerSides = cells.cornerSides.data();
+    uint8_t* corners = work.corners;
+    uint8_t* flags = work.flags;
     size_t first = from;
-    while (first < to && cells.squares[first] == nullptr) ++first;
+    while (first < to && squares[first] == nullptr) ++first;
     if (first == to) return;
     // The widened colours of the rows above (t), of (m) and below (b) the run, one column more
     // on each side: square i's column is i - first + 1.
@@ -121,9 +127,9 @@ void interiorRun(LevelBlock& work, const LevelCells& cells, size_t from, size_t 
         b[k] = widen(below[k]);
     }
     for (size_t i = first; i < to; ++i) {
-        if (cells.squares[i] == nullptr) continue;
+        if (squares[i] == nullptr) continue;
         const size_t k = i - first + 1;
-        const uint8_t sides = cells.cornerSides[i];
+        const uint8_t sides = cornerSides[i];
         if (sides == 0xFF) {
             // Every neighbour counts (open ground, the inside of a room): four colours each,
             // from the sums of the columns above and below the corners.
@@ -131,12 +137,12 @@ void interiorRun(LevelBlock& work, const LevelCells& cells, size_t from, size_t 
                            upRight = t[k + 1] + m[k + 1];
             const uint64_t downLeft = m[k - 1] + b[k - 1], down = m[k] + b[k],
                            downRight = m[k + 1] + b[k + 1];
-            uint8_t* corner = work.corners + CORNERS_BYTES * i;
+            uint8_t* corner = corners + CORNERS_BYTES * i;
             storeCorner(corner, average(upLeft + up, kShare[3]));
             storeCorner(corner + CORNER_BYTES, average(up + upRight, kShare[3]));
             storeCorner(corner + 2 * CORNER_BYTES, average(down + downRight, kShare[3]));
             storeCorner(corner + 3 * CORNER_BYTES, average(downLeft + down, kShare[3]));
-            work.flags[i] |= FlagCornersWritten;
+            flags[i] |= FlagCornersWritten;
         } else {
             const uint64_t own = m[k];
             const uint64_t left = m[k - 1] & counted(sides, NLeft);
@@ -149,7 +155,7 @@ void interiorRun(LevelBlock& work, const LevelCells& cells, size_t from, size_t 
             const uint64_t downLeft = b[k - 1] & counted(sides, NDownLeft);
             const uint64_t sums[4] = {own + upLeft + up + left, own + up + upRight + right,
                                       own + downRight + down + right, own + downLeft + down + left};
-            storeCorners(work, i, sums, kCornerShares[sides]);
+            storeCorners(corners, flags, i, sums, kCornerShares[sides]);
         }
     }
 }
@@ -173,7 +179,7 @@ void updateVertexLight(LevelBlock& work, const LevelCells& cells, size_t i, int3
         for (int slot : kCornerSlots[k]) sum += neighbour[slot];
         sums[k] = sum;
     }
-    storeCorners(work, i, sums, kCornerShares[sides]);
+    storeCorners(work.corners, work.flags, i, sums, kCornerShares[sides]);
 }
 
 void updateVertexLightRun(LevelBlock& work, const LevelCells& cells, size_t begin, size_t end,

@@ -166,9 +166,8 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls run(level, cells, begin, end, y, slot) for every chunk row (window indices
-/// [begin, end) of window row y) of every chunk the pass computes (slot: its chunkSlot) on
-/// every level in use.
+/// Calls run(level, cells, begin, end, slot) for every chunk row (window indices [begin, end))
+/// of every chunk the pass computes (slot: its chunkSlot) on every level in use.
 template <class Run>
 void sweepRows(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
     const int32_t w = map.widthSquares;
@@ -182,7 +181,7 @@ void sweepRows(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& 
                 if (chunk == nullptr || chunk->maxLevel < d || skip[slot]) continue;
                 for (int32_t y = cy * CHUNK_SIZE; y < (cy + 1) * CHUNK_SIZE; ++y) {
                     const size_t row = windowIndex(cx * CHUNK_SIZE, y, w);
-                    run(d, cells, row, row + CHUNK_SIZE, y, slot);
+                    run(d, cells, row, row + CHUNK_SIZE, slot);
                 }
             }
         }
@@ -351,16 +350,26 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     settled.assign(map.chunks.size(), 1);
     sweepRows(
         map, levels, skip,
-        [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, int32_t, size_t slot) {
+        [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, size_t slot) {
             if (!updateDarknessRun(lighting.workingLevels[d], cells, darkness, begin, end, w)) {
                 settled[slot] = 0;
             }
         });
-    sweepRows(map, levels, skip,
-              [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, int32_t y, size_t) {
-                  updateVertexLightRun(lighting.workingLevels[d], cells, begin, end, y, w,
+    for (int32_t d = 0; d < levels; ++d) {
+        const LevelCells& cells = map.cells[d];
+        if (!hasCells(cells)) continue;
+        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+                const Chunk* chunk = chunkAt(map, cx, cy);
+                if (chunk == nullptr || chunk->maxLevel < d || skip[chunkSlot(map, cx, cy)]) {
+                    continue;
+                }
+                updateVertexLightBlock(lighting.workingLevels[d], cells, cx * CHUNK_SIZE,
+                                       cy * CHUNK_SIZE, CHUNK_SIZE, CHUNK_SIZE, w,
                                        map.heightSquares);
-              });
+            }
+        }
+    }
 
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {

@@ -13,6 +13,7 @@
 #include "lighting/level_block.h"
 #include "world/level_cells.h"
 #include "world/square.h"
+#include "world/window_index.h"
 
 namespace lumetra {
 
@@ -100,62 +101,86 @@ inline uint64_t counted(uint8_t sides, int slot) {
     return uint64_t(0) - uint64_t((sides >> slot) & 1u);
 }
 
-/// Squares an interior run takes at a time.
-constexpr size_t RUN_SQUARES = 16;
+/// Columns an interior strip takes at a time.
+constexpr size_t STRIP_SQUARES = 16;
 
-/// The corners of the present squares at window indices [from, to), at most RUN_SQUARES of them,
-/// none in the first or last row or column of a window `w` wide.
-void interiorRun(LevelBlock& work, const LevelCells& cells, size_t from, size_t to, size_t w) {
+/// Widens the colours of window columns [x - 1, x + n] of the row starting at window index
+/// rowStart into `into`.
+inline void widenRow(const uint32_t* light, size_t rowStart, size_t x, size_t n, uint64_t* into) {
+    const uint32_t* from = light + (rowStart + x - 1);
+    for (size_t k = 0; k < n + 2; ++k) into[k] = widen(from[k]);
+}
+
+/// The corners of the present squares of window columns [x0, x1) (at most STRIP_SQUARES) and
+/// rows [y0, y1), none on the first or last row or column of a window `w` wide. The widened
+/// colours of the rows above (t), of (m) and below (b) a row are kept for the next row.
+void interiorStrip(LevelBlock& work, const LevelCells& cells, size_t x0, size_t x1, size_t y0,
+                   size_t y1, size_t w) {
     // The arrays in locals: the byte stores of the corners could otherwise be any of them.
     Square* const* squares = cells.squares.data();
     const uint8_t* cornerSides = cells.cornerSides.data();
+    const uint32_t* light = work.light;
     uint8_t* corners = work.corners;
     uint8_t* flags = work.flags;
-    size_t first = from;
-    while (first < to && squares[first] == nullptr) ++first;
-    if (first == to) return;
-    // The widened colours of the rows above (t), of (m) and below (b) the run, one column more
-    // on each side: square i's column is i - first + 1.
-    uint64_t t[RUN_SQUARES + 2], m[RUN_SQUARES + 2], b[RUN_SQUARES + 2];
-    const size_t columns = to - first + 2;
-    const uint32_t* above = work.light + (first - 1 - w);
-    const uint32_t* row = work.light + (first - 1);
-    const uint32_t* below = work.light + (first - 1 + w);
-    for (size_t k = 0; k < columns; ++k) {
-        t[k] = widen(above[k]);
-        m[k] = widen(row[k]);
-        b[k] = widen(below[k]);
-    }
-    for (size_t i = first; i < to; ++i) {
-        if (squares[i] == nullptr) continue;
-        const size_t k = i - first + 1;
-        const uint8_t sides = cornerSides[i];
-        if (sides == 0xFF) {
-            // Every neighbour counts (open ground, the inside of a room): four colours each,
-            // from the sums of the columns above and below the corners.
-            const uint64_t upLeft = t[k - 1] + m[k - 1], up = t[k] + m[k],
-                           upRight = t[k + 1] + m[k + 1];
-            const uint64_t downLeft = m[k - 1] + b[k - 1], down = m[k] + b[k],
-                           downRight = m[k + 1] + b[k + 1];
-            uint8_t* corner = corners + CORNERS_BYTES * i;
-            storeCorner(corner, average(upLeft + up, kShare[3]));
-            storeCorner(corner + CORNER_BYTES, average(up + upRight, kShare[3]));
-            storeCorner(corner + 2 * CORNER_BYTES, average(down + downRight, kShare[3]));
-            storeCorner(corner + 3 * CORNER_BYTES, average(downLeft + down, kShare[3]));
-            flags[i] |= FlagCornersWritten;
+    const size_t n = x1 - x0;
+    uint64_t rows[3][STRIP_SQUARES + 2];
+    uint64_t* t = rows[0];
+    uint64_t* m = rows[1];
+    uint64_t* b = rows[2];
+    bool slid = false;  // t, m and b hold the rows around the previous row, which was computed
+    for (size_t y = y0; y < y1; ++y) {
+        const size_t rowStart = y * w;
+        const size_t from = rowStart + x0, to = rowStart + x1;
+        size_t first = from;
+        while (first < to && squares[first] == nullptr) ++first;
+        if (first == to) {
+            slid = false;
+            continue;
+        }
+        if (slid) {
+            uint64_t* spare = t;
+            t = m;
+            m = b;
+            b = spare;
+            widenRow(light, rowStart + w, x0, n, b);
         } else {
-            const uint64_t own = m[k];
-            const uint64_t left = m[k - 1] & counted(sides, NLeft);
-            const uint64_t upLeft = t[k - 1] & counted(sides, NUpLeft);
-            const uint64_t up = t[k] & counted(sides, NUp);
-            const uint64_t upRight = t[k + 1] & counted(sides, NUpRight);
-            const uint64_t right = m[k + 1] & counted(sides, NRight);
-            const uint64_t downRight = b[k + 1] & counted(sides, NDownRight);
-            const uint64_t down = b[k] & counted(sides, NDown);
-            const uint64_t downLeft = b[k - 1] & counted(sides, NDownLeft);
-            const uint64_t sums[4] = {own + upLeft + up + left, own + up + upRight + right,
-                                      own + downRight + down + right, own + downLeft + down + left};
-            storeCorners(corners, flags, i, sums, kCornerShares[sides]);
+            widenRow(light, rowStart - w, x0, n, t);
+            widenRow(light, rowStart, x0, n, m);
+            widenRow(light, rowStart + w, x0, n, b);
+        }
+        slid = true;
+        for (size_t i = first; i < to; ++i) {
+            if (squares[i] == nullptr) continue;
+            const size_t k = i - from + 1;
+            const uint8_t sides = cornerSides[i];
+            if (sides == 0xFF) {
+                // Every neighbour counts (open ground, the inside of a room): four colours each,
+                // from the sums of the columns above and below the corners.
+                const uint64_t upLeft = t[k - 1] + m[k - 1], up = t[k] + m[k],
+                               upRight = t[k + 1] + m[k + 1];
+                const uint64_t downLeft = m[k - 1] + b[k - 1], down = m[k] + b[k],
+                               downRight = m[k + 1] + b[k + 1];
+                uint8_t* corner = corners + CORNERS_BYTES * i;
+                storeCorner(corner, average(upLeft + up, kShare[3]));
+                storeCorner(corner + CORNER_BYTES, average(up + upRight, kShare[3]));
+                storeCorner(corner + 2 * CORNER_BYTES, average(down + downRight, kShare[3]));
+                storeCorner(corner + 3 * CORNER_BYTES, average(downLeft + down, kShare[3]));
+                flags[i] |= FlagCornersWritten;
+            } else {
+                const uint64_t own = m[k];
+                const uint64_t left = m[k - 1] & counted(sides, NLeft);
+                const uint64_t upLeft = t[k - 1] & counted(sides, NUpLeft);
+                const uint64_t up = t[k] & counted(sides, NUp);
+                const uint64_t upRight = t[k + 1] & counted(sides, NUpRight);
+                const uint64_t right = m[k + 1] & counted(sides, NRight);
+                const uint64_t downRight = b[k + 1] & counted(sides, NDownRight);
+                const uint64_t down = b[k] & counted(sides, NDown);
+                const uint64_t downLeft = b[k - 1] & counted(sides, NDownLeft);
+                const uint64_t sums[4] = {own + upLeft + up + left, own + up + upRight + right,
+                                          own + downRight + down + right,
+                                          own + downLeft + down + left};
+                storeCorners(corners, flags, i, sums, kCornerShares[sides]);
+            }
         }
     }
 }
@@ -182,27 +207,30 @@ void updateVertexLight(LevelBlock& work, const LevelCells& cells, size_t i, int3
     storeCorners(work.corners, work.flags, i, sums, kCornerShares[sides]);
 }
 
-void updateVertexLightRun(LevelBlock& work, const LevelCells& cells, size_t begin, size_t end,
-                          int32_t y, int32_t widthSquares, int32_t heightSquares) {
-    const auto one = [&](size_t i) {
-        if (cells.squares[i] != nullptr) updateVertexLight(work, cells, i, widthSquares);
-    };
-    if (begin >= end) return;
-    const size_t w = size_t(widthSquares);
-    if (y <= 0 || y >= heightSquares - 1) {
-        // The first and last rows have neighbours outside the window: one square at a time.
-        for (size_t i = begin; i < end; ++i) one(i);
-        return;
+void updateVertexLightBlock(LevelBlock& work, const LevelCells& cells, int32_t x0, int32_t y0,
+                            int32_t columns, int32_t rows, int32_t widthSquares,
+                            int32_t heightSquares) {
+    const int32_t x1 = x0 + columns, y1 = y0 + rows;
+    if (columns <= 0 || rows <= 0) return;
+    const int32_t ix0 = x0 > 1 ? x0 : 1, ix1 = x1 < widthSquares - 1 ? x1 : widthSquares - 1;
+    const int32_t iy0 = y0 > 1 ? y0 : 1, iy1 = y1 < heightSquares - 1 ? y1 : heightSquares - 1;
+    if (x0 < ix0 || y0 < iy0 || x1 > ix1 || y1 > iy1) {
+        // Squares on the window's first or last row or column have neighbours outside it: one
+        // square at a time.
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                if (x >= ix0 && x < ix1 && y >= iy0 && y < iy1) continue;
+                const size_t i = windowIndex(x, y, widthSquares);
+                if (cells.squares[i] != nullptr) updateVertexLight(work, cells, i, widthSquares);
+            }
+        }
     }
-    const size_t rowStart = size_t(y) * w;
-    if (begin == rowStart) one(begin++);
-    const bool lastOnEdge = end == rowStart + w && end > begin;
-    if (lastOnEdge) --end;
-
-    for (size_t from = begin; from < end; from += RUN_SQUARES) {
-        interiorRun(work, cells, from, from + RUN_SQUARES < end ? from + RUN_SQUARES : end, w);
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+    for (int32_t x = ix0; x < ix1; x += int32_t(STRIP_SQUARES)) {
+        const int32_t end = x + int32_t(STRIP_SQUARES) < ix1 ? x + int32_t(STRIP_SQUARES) : ix1;
+        interiorStrip(work, cells, size_t(x), size_t(end), size_t(iy0), size_t(iy1),
+                      size_t(widthSquares));
     }
-    if (lastOnEdge) one(end);
 }
 
 }  // namespace lumetra

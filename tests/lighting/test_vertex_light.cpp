@@ -175,10 +175,10 @@ TEST(VertexLightStepTest, AverageIsTruncatedPerChannelAndStoredTwice) {
               publishedVertLight({&work, sketch.index(4, 5)}, 2));
 }
 
-TEST(VertexLightStepTest, RowRunsWriteWhatEachSquareWouldAlone) {
+TEST(VertexLightStepTest, BlocksWriteWhatEachSquareWouldAlone) {
     // A 20 x 20 window with gaps, random colours and random corner sides (none pointing out of
-    // the window): the row runs, which slide the colours along, give the same bytes as the
-    // squares one at a time, and leave positions without a square alone.
+    // the window): the blocks, which keep the colours of one row for the next, give the same
+    // bytes as the squares one at a time, and leave positions without a square alone.
     StateSketch sketch(0, 0, 2, 2);
     for (int32_t y = 0; y < 20; ++y) {
         for (int32_t x = 0; x < 20; ++x) {
@@ -211,10 +211,9 @@ TEST(VertexLightStepTest, RowRunsWriteWhatEachSquareWouldAlone) {
     }
     std::memcpy(alone.data(), work.corners, bytes);
     std::memset(work.corners, 0xAB, bytes);
-    for (int32_t y = 0; y < 20; ++y) {
+    for (int32_t y0 = 0; y0 < 20; y0 += 10) {
         for (int32_t x0 = 0; x0 < 20; x0 += 10) {
-            updateVertexLightRun(work, cells, sketch.index(x0, y), sketch.index(x0 + 10, y), y, 20,
-                                 20);
+            updateVertexLightBlock(work, cells, x0, y0, 10, 10, 20, 20);
         }
     }
     for (size_t i = 0; i < work.squares; ++i) {

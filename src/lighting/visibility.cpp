@@ -133,17 +133,21 @@ bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
 
     const float centreX = static_cast<float>(square->x) + 0.5f;
     const float centreY = static_cast<float>(square->y) + 0.5f;
-    float vx = player->x - centreX;
-    float vy = player->y - centreY;
-    const float dist = normalise(vx, vy);
-    float dot = vx * setup.lookX + vy * setup.lookY;
-    if (square == player->square || dist < setup.nearLimit) dot = -1.0f;
-
     const bool couldSee =
         lineOfSight(map, *lighting.los, square->x, square->y, square->z, setup.viewerX,
                     setup.viewerY, setup.viewerZ, false) != Blocked;
+    // The view cone matters only for a square the line of sight reaches.
+    bool inCone = false;
+    if (couldSee) {
+        float vx = player->x - centreX;
+        float vy = player->y - centreY;
+        const float dist = normalise(vx, vy);
+        float dot = vx * setup.lookX + vy * setup.lookY;
+        if (square == player->square || dist < setup.nearLimit) dot = -1.0f;
+        inCone = dot <= player->coneThreshold;
+    }
     float target;
-    if (dot <= player->coneThreshold && couldSee) {
+    if (inCone) {
         canSee = true;
         seen = true;
         target = setup.visibleTarget;

@@ -13,6 +13,7 @@
 #include "lighting/lighting_state.h"
 #include "world/level_cells.h"
 #include "world/square.h"
+#include "world/window_index.h"
 
 namespace lumetra {
 
@@ -178,14 +179,18 @@ bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const Darkn
     return stepSquare(darknessArrays(work, cells), setup, i, widthSquares);
 }
 
-bool updateDarknessRun(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
-                       size_t begin, size_t end, int32_t widthSquares) {
+bool updateDarknessBlock(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+                         int32_t x0, int32_t y0, int32_t columns, int32_t rows,
+                         int32_t widthSquares) {
     const DarknessArrays arrays = darknessArrays(work, cells);
     Square* const* squares = cells.squares.data();
     bool settled = true;
-    for (size_t i = begin; i < end; ++i) {
-        if (squares[i] == nullptr) continue;
-        if (!stepSquare(arrays, setup, i, widthSquares)) settled = false;
+    for (int32_t y = y0; y < y0 + rows; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        for (size_t i = row; i < row + size_t(columns); ++i) {
+            if (squares[i] == nullptr) continue;
+            if (!stepSquare(arrays, setup, i, widthSquares)) settled = false;
+        }
     }
     return settled;
 }

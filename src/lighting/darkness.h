@@ -34,9 +34,10 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
 bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                           size_t i, int32_t widthSquares);
 
-/// updateSquareDarkness for every present square at window indices [begin, end). Returns
-/// whether every one of them is at its goal.
-bool updateDarknessRun(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
-                       size_t begin, size_t end, int32_t widthSquares);
+/// updateSquareDarkness for every present square of window columns [x0, x0 + columns) and
+/// rows [y0, y0 + rows). Returns whether every one of them is at its goal.
+bool updateDarknessBlock(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+                         int32_t x0, int32_t y0, int32_t columns, int32_t rows,
+                         int32_t widthSquares);
 
 }  // namespace lumetra

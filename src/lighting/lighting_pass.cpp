@@ -166,11 +166,10 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls run(level, cells, begin, end, slot) for every chunk row (window indices [begin, end))
-/// of every chunk the pass computes (slot: its chunkSlot) on every level in use.
+/// Calls run(level, cells, x0, y0, slot) for every chunk the pass computes (window columns
+/// and rows from x0, y0; slot: its chunkSlot) on every level in use.
 template <class Run>
-void sweepRows(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
-    const int32_t w = map.widthSquares;
+void sweepChunks(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
     for (int32_t d = 0; d < levels; ++d) {
         const LevelCells& cells = map.cells[d];
         if (!hasCells(cells)) continue;
@@ -179,10 +178,7 @@ void sweepRows(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& 
                 const Chunk* chunk = chunkAt(map, cx, cy);
                 const size_t slot = chunkSlot(map, cx, cy);
                 if (chunk == nullptr || chunk->maxLevel < d || skip[slot]) continue;
-                for (int32_t y = cy * CHUNK_SIZE; y < (cy + 1) * CHUNK_SIZE; ++y) {
-                    const size_t row = windowIndex(cx * CHUNK_SIZE, y, w);
-                    run(d, cells, row, row + CHUNK_SIZE, slot);
-                }
+                run(d, cells, cx * CHUNK_SIZE, cy * CHUNK_SIZE, slot);
             }
         }
     }
@@ -348,28 +344,18 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     const int32_t w = map.widthSquares;
     std::vector<uint8_t>& settled = lighting.settledChunks;
     settled.assign(map.chunks.size(), 1);
-    sweepRows(
-        map, levels, skip,
-        [&](int32_t d, const LevelCells& cells, size_t begin, size_t end, size_t slot) {
-            if (!updateDarknessRun(lighting.workingLevels[d], cells, darkness, begin, end, w)) {
-                settled[slot] = 0;
-            }
-        });
-    for (int32_t d = 0; d < levels; ++d) {
-        const LevelCells& cells = map.cells[d];
-        if (!hasCells(cells)) continue;
-        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
-            for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
-                const Chunk* chunk = chunkAt(map, cx, cy);
-                if (chunk == nullptr || chunk->maxLevel < d || skip[chunkSlot(map, cx, cy)]) {
-                    continue;
-                }
-                updateVertexLightBlock(lighting.workingLevels[d], cells, cx * CHUNK_SIZE,
-                                       cy * CHUNK_SIZE, CHUNK_SIZE, CHUNK_SIZE, w,
-                                       map.heightSquares);
-            }
-        }
-    }
+    sweepChunks(map, levels, skip,
+                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t slot) {
+                    if (!updateDarknessBlock(lighting.workingLevels[d], cells, darkness, x0, y0,
+                                             CHUNK_SIZE, CHUNK_SIZE, w)) {
+                        settled[slot] = 0;
+                    }
+                });
+    sweepChunks(map, levels, skip,
+                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t) {
+                    updateVertexLightBlock(lighting.workingLevels[d], cells, x0, y0, CHUNK_SIZE,
+                                           CHUNK_SIZE, w, map.heightSquares);
+                });
 
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {

@@ -3,6 +3,7 @@
 // colour is the frame colour scaled by darkness plus the light that reached it.
 #include "lighting/darkness.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "lighting/lighting_state.h"
 #include "world/level_cells.h"
 #include "world/square.h"
+#include "world/window_index.h"
 
 namespace lumetra {
 
@@ -19,10 +21,37 @@ namespace {
 
 constexpr uint64_t TORCH_RECENT_NS = 2000000000ull;
 
+/// The arrays the darkness step reads and writes, copied out of the level's block and cells
+/// once per run so that the stores of the step do not make the loop read them again.
+struct DarknessArrays {
+    const uint8_t* flags;
+    uint32_t* light;
+    const uint8_t* rawR;
+    const uint8_t* rawG;
+    const uint8_t* rawB;
+    float* darkMulti;
+    const float* targetDarkMulti;
+    const int32_t* roomIds;
+    const uint8_t* blendSides;
+};
+
+DarknessArrays darknessArrays(LevelBlock& work, const LevelCells& cells) {
+    return {work.flags,
+            work.light,
+            work.rawR,
+            work.rawG,
+            work.rawB,
+            work.darkMulti,
+            work.targetDarkMulti,
+            cells.roomIds.data(),
+            cells.blendSides.data()};
+}
+
 /// The target blended with the targets of brighter same-room neighbours on the blend sides
 /// (left, up, right, down); a brighter neighbour never seen counts without adding its value.
-float blendedGoal(const LevelBlock& work, uint8_t sides, size_t i, int32_t widthSquares,
-                  float own) {
+inline float blendedGoal(const DarknessArrays& work, uint8_t sides, size_t i, int32_t widthSquares,
+                         float own) {
+    if (sides == 0) return own / 1.0f;  // as below with nothing counted
     const size_t w = size_t(widthSquares);
     const struct {
         uint8_t bit;
@@ -47,6 +76,64 @@ float stepFor(uint64_t elapsed, float rate) {
     return step > 0.0f ? step : 0.0f;
 }
 
+/// kByteFraction[b]: b / 255 in single precision, for the light from sources.
+using ByteFractions = std::array<float, 256>;
+
+ByteFractions makeByteFractions() {
+    ByteFractions fractions{};
+    for (uint32_t b = 0; b < fractions.size(); ++b) {
+        fractions[b] = static_cast<float>(b) / 255.0f;
+    }
+    return fractions;
+}
+
+const ByteFractions kByteFraction = makeByteFractions();
+
+/// truncToByte(minOf(v, 1.0f) * 255.0f): the product is at most 255 or NaN, so only the test
+/// for 0 and below (or NaN) remains.
+inline uint32_t byteOfFraction(float v) {
+    const float scaled = minOf(v, 1.0f) * 255.0f;
+    return scaled > 0.0f ? uint32_t(static_cast<int32_t>(scaled)) : 0u;
+}
+
+/// The darkness step of one square (see updateSquareDarkness).
+inline bool stepSquare(const DarknessArrays& work, const DarknessSetup& setup, size_t i,
+                       int32_t widthSquares) {
+    const int inRoom = work.roomIds[i] != -1 ? 1 : 0;
+    float goal = work.targetDarkMulti[i];
+    float cur = work.darkMulti[i];
+    if (setup.blend[inRoom]) goal = blendedGoal(work, work.blendSides[i], i, widthSquares, goal);
+
+    const float step = goal > cur   ? setup.stepUp
+                       : cur > goal ? setup.stepDown[inRoom]
+                                    : setup.stepEven;
+    if (!std::isfinite(cur)) cur = std::isfinite(goal) ? goal : 0.0f;
+    if (goal > cur) {
+        cur = minOf(cur + step, goal);
+    } else if (cur > goal) {
+        cur = maxOf(cur - step, goal);
+    }
+
+    const float* shade = setup.shade[inRoom];
+    float red = shade[0] * cur;
+    float green = shade[1] * cur;
+    float blue = shade[2] * cur;
+    const uint8_t rawR = work.rawR[i];
+    const uint8_t rawG = work.rawG[i];
+    const uint8_t rawB = work.rawB[i];
+    if (int32_t(rawR) + rawG + rawB > 0) {
+        float w = inRoom ? cur : cur * 2.0f;
+        if (w > 1.0f) w = 1.0f;
+        red = red + kByteFraction[rawR] * w;
+        green = green + kByteFraction[rawG] * w;
+        blue = blue + kByteFraction[rawB] * w;
+    }
+    work.light[i] = packColour(byteOfFraction(red), byteOfFraction(green), byteOfFraction(blue));
+    work.darkMulti[i] = cur;
+    // Bit for bit: a goal the step would still move toward is not reached.
+    return std::memcmp(&cur, &goal, sizeof cur) == 0;
+}
+
 }  // namespace
 
 DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs& frame) {
@@ -61,6 +148,9 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
         float h = (e < e * g) ? e * g : e;
         if (h > 1.0f) h = 1.0f;
         setup.h[inRoom] = h;
+        setup.shade[inRoom][0] = setup.colour.red * h;
+        setup.shade[inRoom][1] = setup.colour.green * h;
+        setup.shade[inRoom][2] = setup.colour.blue * h;
     }
     // The rate chain: doubled toward a brighter goal; toward a darker one 1.5 times, ten times
     // that within two seconds of a torch lighting a visible square, a quarter of it outdoors;
@@ -86,41 +176,23 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
 
 bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                           size_t i, int32_t widthSquares) {
-    const int inRoom = cells.roomIds[i] != -1 ? 1 : 0;
-    float goal = work.targetDarkMulti[i];
-    float cur = work.darkMulti[i];
-    if (setup.blend[inRoom]) goal = blendedGoal(work, cells.blendSides[i], i, widthSquares, goal);
-    const float h = setup.h[inRoom];
+    return stepSquare(darknessArrays(work, cells), setup, i, widthSquares);
+}
 
-    const float step = goal > cur   ? setup.stepUp
-                       : cur > goal ? setup.stepDown[inRoom]
-                                    : setup.stepEven;
-    if (!std::isfinite(cur)) cur = std::isfinite(goal) ? goal : 0.0f;
-    if (goal > cur) {
-        cur = minOf(cur + step, goal);
-    } else if (cur > goal) {
-        cur = maxOf(cur - step, goal);
+bool updateDarknessBlock(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+                         int32_t x0, int32_t y0, int32_t columns, int32_t rows,
+                         int32_t widthSquares) {
+    const DarknessArrays arrays = darknessArrays(work, cells);
+    Square* const* squares = cells.squares.data();
+    bool settled = true;
+    for (int32_t y = y0; y < y0 + rows; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        for (size_t i = row; i < row + size_t(columns); ++i) {
+            if (squares[i] == nullptr) continue;
+            if (!stepSquare(arrays, setup, i, widthSquares)) settled = false;
+        }
     }
-
-    float w = inRoom ? cur : cur * 2.0f;
-    if (w > 1.0f) w = 1.0f;
-    float red = (setup.colour.red * h) * cur;
-    float green = (setup.colour.green * h) * cur;
-    float blue = (setup.colour.blue * h) * cur;
-    const uint8_t rawR = work.rawR[i];
-    const uint8_t rawG = work.rawG[i];
-    const uint8_t rawB = work.rawB[i];
-    if (int32_t(rawR) + rawG + rawB > 0) {
-        red = red + (static_cast<float>(rawR) / 255.0f) * w;
-        green = green + (static_cast<float>(rawG) / 255.0f) * w;
-        blue = blue + (static_cast<float>(rawB) / 255.0f) * w;
-    }
-    work.light[i] =
-        packColour(truncToByte(minOf(red, 1.0f) * 255.0f), truncToByte(minOf(green, 1.0f) * 255.0f),
-                   truncToByte(minOf(blue, 1.0f) * 255.0f));
-    work.darkMulti[i] = cur;
-    // Bit for bit: a goal the step would still move toward is not reached.
-    return std::memcmp(&cur, &goal, sizeof cur) == 0;
+    return settled;
 }
 
 }  // namespace lumetra

@@ -22,6 +22,7 @@ struct DarknessSetup {
     float stepUp;        ///< step toward a brighter goal
     float stepDown[2];   ///< step toward a darker goal [out, in]
     float stepEven;      ///< step when the goal is neither (only used by non-finite values)
+    float shade[2][3];   ///< the frame colour's red, green, blue times h [out, in]
 };
 
 /// The setup of this pass from the lighting state's times, player and frame inputs.
@@ -32,5 +33,11 @@ DarknessSetup makeDarknessSetup(const LightingState& lighting, const FrameInputs
 /// Returns whether the multiplier is at its goal (a later step, whatever its size, leaves it).
 bool updateSquareDarkness(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
                           size_t i, int32_t widthSquares);
+
+/// updateSquareDarkness for every present square of window columns [x0, x0 + columns) and
+/// rows [y0, y0 + rows). Returns whether every one of them is at its goal.
+bool updateDarknessBlock(LevelBlock& work, const LevelCells& cells, const DarknessSetup& setup,
+                         int32_t x0, int32_t y0, int32_t columns, int32_t rows,
+                         int32_t widthSquares);
 
 }  // namespace lumetra

@@ -43,26 +43,35 @@ size_t chunkSlot(const ChunkMap& map, int32_t cx, int32_t cy) {
     return size_t(cx) * size_t(map.heightChunks) + size_t(cy);
 }
 
+/// What the first sweep's carrying over reads of one level, worked out once per level.
+struct CarryLevel {
+    LevelBlock* work;
+    const LevelBlock* published;
+    int64_t originX;  ///< the published block's origin
+    int64_t originY;
+    uint64_t widthSquares;  ///< the window's size
+    uint64_t heightSquares;
+    bool relightAll;
+    bool noPlayerSquare;
+};
+
 /// Where the square's published values are when the published block covers it (per axis: a
-/// combined offset could wrap into another row).
-bool publishedIndex(const ChunkMap& map, const LevelBlock& published, const Square* square,
-                    size_t& index) {
-    int64_t wx, wy;
-    if (!windowPosition(square->x, square->y, published.originX, published.originY,
-                        map.widthSquares, map.heightSquares, wx, wy)) {
-        return false;
-    }
-    index = windowIndex(wx, wy, map.widthSquares);
+/// combined offset could wrap into another row; a negative offset is a large unsigned one).
+bool publishedIndex(const CarryLevel& level, const Square* square, size_t& index) {
+    const int64_t wx = int64_t(square->x) - level.originX;
+    const int64_t wy = int64_t(square->y) - level.originY;
+    if (uint64_t(wx) >= level.widthSquares || uint64_t(wy) >= level.heightSquares) return false;
+    index = size_t(uint64_t(wy) * level.widthSquares + uint64_t(wx));
     return true;
 }
 
 /// First-sweep work for one square before its visibility is decided. Returns whether the
 /// published values were carried over; when they were not, the square starts afresh.
-bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& chunk,
-               const Square* square, size_t i, LevelBlock& work, const LevelBlock& published,
-               bool noPlayerSquare) {
+bool carryOver(const CarryLevel& level, const Chunk& chunk, const Square* square, size_t i) {
+    LevelBlock& work = *level.work;
+    const LevelBlock& published = *level.published;
     size_t o = 0;
-    const bool carried = chunk.lit && publishedIndex(map, published, square, o);
+    const bool carried = chunk.lit && publishedIndex(level, square, o);
     if (carried) {
         work.flags[i] = uint8_t((work.flags[i] & ~FlagSeen) | (published.flags[o] & FlagSeen));
         work.rawR[i] = published.rawR[o];
@@ -70,7 +79,7 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         work.rawB[i] = published.rawB[o];
         work.darkMulti[i] = published.darkMulti[o];
         // (Most squares have no contributions on either side: nothing to copy then.)
-        if (!lighting.relightAll && (work.lists[i] != 0 || published.lists[o] != 0)) {
+        if (!level.relightAll && (work.lists[i] != 0 || published.lists[o] != 0)) {
             copyContributions(work.contributions, work.lists[i], published.contributions,
                               published.lists[o], ContributionList::Lights);
         }
@@ -80,7 +89,7 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         // world square's values at this index: nothing of them is remembered.
         work.flags[i] = uint8_t(work.flags[i] & ~FlagSeen);
     }
-    if (noPlayerSquare) {
+    if (level.noPlayerSquare) {
         // Without a player square visibility writes nothing: keep what was published, so the
         // flags and targets do not alternate between the last two passes.
         if (carried) {
@@ -93,7 +102,7 @@ bool carryOver(const LightingState& lighting, const ChunkMap& map, const Chunk& 
         }
     }
     if (work.lists[i] != 0) {
-        if (lighting.relightAll) {
+        if (level.relightAll) {
             clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
         }
         clearContributions(work.contributions, work.lists[i], ContributionList::Torches);
@@ -114,6 +123,14 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
         const LevelBlock& published = lighting.publishedLevels[d];
         const LevelCells& cells = map.cells[d];
         if (!hasCells(cells)) continue;
+        const CarryLevel level{&work,
+                               &published,
+                               published.originX,
+                               published.originY,
+                               uint64_t(uint32_t(w)),
+                               uint64_t(uint32_t(h)),
+                               lighting.relightAll,
+                               noPlayerSquare};
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
             for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
@@ -121,12 +138,13 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                 Chunk* chunk = chunkAt(map, cx, r / CHUNK_SIZE);
                 if (chunk == nullptr || chunk->maxLevel < d) continue;
                 if (skip[chunkSlot(map, cx, r / CHUNK_SIZE)]) continue;
-                for (int32_t c = cx * CHUNK_SIZE; c < (cx + 1) * CHUNK_SIZE; ++c) {
-                    const size_t i = windowIndex(c, r, w);
-                    const Square* square = cells.squares[i];
+                const size_t row = windowIndex(cx * CHUNK_SIZE, r, w);
+                Square* const* squares = cells.squares.data() + row;
+                for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
+                    const Square* square = squares[c];
                     if (square == nullptr) continue;
-                    const bool carried = carryOver(lighting, map, *chunk, square, i, work,
-                                                   published, noPlayerSquare);
+                    const size_t i = row + c;
+                    const bool carried = carryOver(level, *chunk, square, i);
                     if (updateSquareVisibility(lighting, map, setup, square, i)) {
                         chunk->torchLit = 1;  // remembered for the passes that leave it
                     }
@@ -148,26 +166,19 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls step(level, cells, i) for every present square of every level in use, chunk by chunk
-/// (the darkness and corner steps do not depend on the order).
-template <class Step>
-void sweep(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Step step) {
-    const int32_t w = map.widthSquares;
+/// Calls run(level, cells, x0, y0, slot) for every chunk the pass computes (window columns
+/// and rows from x0, y0; slot: its chunkSlot) on every level in use.
+template <class Run>
+void sweepChunks(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
     for (int32_t d = 0; d < levels; ++d) {
         const LevelCells& cells = map.cells[d];
         if (!hasCells(cells)) continue;
         for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
             for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
                 const Chunk* chunk = chunkAt(map, cx, cy);
-                if (chunk == nullptr || chunk->maxLevel < d || skip[chunkSlot(map, cx, cy)]) {
-                    continue;
-                }
-                for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
-                    const size_t row = windowIndex(cx * CHUNK_SIZE, cy * CHUNK_SIZE + ly, w);
-                    for (size_t i = row; i < row + CHUNK_SIZE; ++i) {
-                        if (cells.squares[i] != nullptr) step(d, cells, i, cx, cy);
-                    }
-                }
+                const size_t slot = chunkSlot(map, cx, cy);
+                if (chunk == nullptr || chunk->maxLevel < d || skip[slot]) continue;
+                run(d, cells, cx * CHUNK_SIZE, cy * CHUNK_SIZE, slot);
             }
         }
     }
@@ -333,15 +344,18 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     const int32_t w = map.widthSquares;
     std::vector<uint8_t>& settled = lighting.settledChunks;
     settled.assign(map.chunks.size(), 1);
-    sweep(map, levels, skip,
-          [&](int32_t d, const LevelCells& cells, size_t i, int32_t cx, int32_t cy) {
-              if (!updateSquareDarkness(lighting.workingLevels[d], cells, darkness, i, w)) {
-                  settled[chunkSlot(map, cx, cy)] = 0;
-              }
-          });
-    sweep(map, levels, skip, [&](int32_t d, const LevelCells& cells, size_t i, int32_t, int32_t) {
-        updateVertexLight(lighting.workingLevels[d], cells, i, w);
-    });
+    sweepChunks(map, levels, skip,
+                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t slot) {
+                    if (!updateDarknessBlock(lighting.workingLevels[d], cells, darkness, x0, y0,
+                                             CHUNK_SIZE, CHUNK_SIZE, w)) {
+                        settled[slot] = 0;
+                    }
+                });
+    sweepChunks(map, levels, skip,
+                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t) {
+                    updateVertexLightBlock(lighting.workingLevels[d], cells, x0, y0, CHUNK_SIZE,
+                                           CHUNK_SIZE, w, map.heightSquares);
+                });
 
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {

@@ -14,4 +14,11 @@ struct LevelCells;
 /// counts (`cells` are that level's cells). The final colours of the level must be in place.
 void updateVertexLight(LevelBlock& work, const LevelCells& cells, size_t i, int32_t widthSquares);
 
+/// updateVertexLight for every present square of window columns [x0, x0 + columns) and rows
+/// [y0, y0 + rows) of a window widthSquares x heightSquares. Inside the window each colour is
+/// read and widened once per row of squares whose corners it touches, and kept for the next row.
+void updateVertexLightBlock(LevelBlock& work, const LevelCells& cells, int32_t x0, int32_t y0,
+                            int32_t columns, int32_t rows, int32_t widthSquares,
+                            int32_t heightSquares);
+
 }  // namespace lumetra

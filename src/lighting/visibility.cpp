@@ -34,27 +34,6 @@ float normalise(float& x, float& y) {
     return length;
 }
 
-/// Target darkness of a square the player does not see now.
-float rememberedTarget(const Square* square, const PlayerRecord* player, float scalar0, bool seen,
-                       bool couldSee) {
-    float target = 0.0f;
-    if (seen) {
-        target = couldSee ? scalar0 * 0.94f : scalar0 * 0.5f;
-        const Square* here = player->square;
-        if (square->roomId == -1) {
-            if (here->roomId != -1) target = target * 0.5f;
-        } else {
-            if (here->roomId != -1 && here->buildingId == square->buildingId) {
-                if (!couldSee && here->roomId != square->roomId) target = 0.0f;
-            } else {
-                target = 0.0f;
-            }
-            target = target * 0.7f;
-        }
-    }
-    return target * 0.85f;
-}
-
 /// Adds the light of one torch to a visible square's target; true when it lit the square.
 bool applyTorch(const Torch* torch, int32_t id, const Square* square, float centreX, float centreY,
                 const PlayerRecord* player, float& target, LevelBlock& work, size_t i) {
@@ -117,55 +96,44 @@ VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameIn
     return setup;
 }
 
-bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
-                            const VisibilitySetup& setup, const Square* square, size_t i) {
+bool inViewCone(const VisibilitySetup& setup, const Square* square, float centreX, float centreY) {
     const PlayerRecord* player = setup.player;
-    LevelBlock& work = lighting.workingLevels[square->z];
-
-    if (setup.seeAll) {
-        work.flags[i] = uint8_t(work.flags[i] | VISIBILITY_FLAGS);
-        work.targetDarkMulti[i] = setup.visibleTarget;
-        return false;
-    }
-    bool seen = (work.flags[i] & FlagSeen) != 0;
-    bool canSee = false;
-    if (player->square == nullptr) return false;
-
-    const float centreX = static_cast<float>(square->x) + 0.5f;
-    const float centreY = static_cast<float>(square->y) + 0.5f;
     float vx = player->x - centreX;
     float vy = player->y - centreY;
     const float dist = normalise(vx, vy);
     float dot = vx * setup.lookX + vy * setup.lookY;
     if (square == player->square || dist < setup.nearLimit) dot = -1.0f;
+    return dot <= player->coneThreshold;
+}
 
-    const bool couldSee =
-        lineOfSight(map, *lighting.los, square->x, square->y, square->z, setup.viewerX,
-                    setup.viewerY, setup.viewerZ, false) != Blocked;
-    float target;
-    if (dot <= player->coneThreshold && couldSee) {
-        canSee = true;
-        seen = true;
-        target = setup.visibleTarget;
+float rememberedTarget(const Square* square, const PlayerRecord* player, float scalar0,
+                       bool couldSee) {
+    float target = couldSee ? scalar0 * 0.94f : scalar0 * 0.5f;
+    const Square* here = player->square;
+    if (square->roomId == -1) {
+        if (here->roomId != -1) target = target * 0.5f;
     } else {
-        target = rememberedTarget(square, player, setup.scalar0, seen, couldSee);
+        if (here->roomId != -1 && here->buildingId == square->buildingId) {
+            if (!couldSee && here->roomId != square->roomId) target = 0.0f;
+        } else {
+            target = 0.0f;
+        }
+        target = target * 0.7f;
     }
+    return target * 0.85f;
+}
 
+bool applyTorches(LightingState& lighting, const PlayerRecord* player, const Square* square,
+                  float centreX, float centreY, float& target, LevelBlock& work, size_t i) {
     bool torchLit = false;
-    if (canSee) {
-        for (const Torch* torch : lighting.stateTorches) {
-            const int32_t id = torch->id.load(relaxed);
-            if (id == 0) continue;
-            if (applyTorch(torch, id, square, centreX, centreY, player, target, work, i)) {
-                lighting.markedTime = lighting.updateTime;
-                torchLit = true;
-            }
+    for (const Torch* torch : lighting.stateTorches) {
+        const int32_t id = torch->id.load(relaxed);
+        if (id == 0) continue;
+        if (applyTorch(torch, id, square, centreX, centreY, player, target, work, i)) {
+            lighting.markedTime = lighting.updateTime;
+            torchLit = true;
         }
     }
-
-    work.flags[i] = uint8_t((work.flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
-                            (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
-    work.targetDarkMulti[i] = target;
     return torchLit;
 }
 

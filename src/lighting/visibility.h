@@ -4,6 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/result_flags.h"
+#include "lighting/level_block.h"
+#include "lighting/lighting_state.h"
+#include "lighting/player_record.h"
+#include "traversal/line_of_sight.h"
+#include "world/chunk_map.h"
+#include "world/square.h"
+
 namespace lumetra {
 
 struct ChunkMap;
@@ -28,10 +36,55 @@ struct VisibilitySetup {
 /// The setup of this pass from the lighting state's player record and the frame inputs.
 VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameInputs& frame);
 
+/// Whether the player's view cone takes in the square whose centre is (centreX, centreY).
+bool inViewCone(const VisibilitySetup& setup, const Square* square, float centreX, float centreY);
+
+/// Target darkness of a square the player has seen but does not see now.
+float rememberedTarget(const Square* square, const PlayerRecord* player, float scalar0,
+                       bool couldSee);
+
+/// Adds the light of the player's torches to a visible square's target, with their
+/// contributions; true when one of them lit the square.
+bool applyTorches(LightingState& lighting, const PlayerRecord* player, const Square* square,
+                  float centreX, float centreY, float& target, LevelBlock& work, size_t i);
+
 /// Decides the flags and target darkness of the square at window index i in the working block
 /// of its level, from the player, the line of sight and the torches. Returns whether a torch
-/// lit the square.
-bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
-                            const VisibilitySetup& setup, const Square* square, size_t i);
+/// lit the square. (Inline: the first sweep calls it for every square.)
+inline bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
+                                   const VisibilitySetup& setup, const Square* square, size_t i) {
+    const PlayerRecord* player = setup.player;
+    LevelBlock& work = lighting.workingLevels[square->z];
+
+    if (setup.seeAll) {
+        work.flags[i] = uint8_t(work.flags[i] | VISIBILITY_FLAGS);
+        work.targetDarkMulti[i] = setup.visibleTarget;
+        return false;
+    }
+    bool seen = (work.flags[i] & FlagSeen) != 0;
+    if (player->square == nullptr) return false;
+
+    const float centreX = static_cast<float>(square->x) + 0.5f;
+    const float centreY = static_cast<float>(square->y) + 0.5f;
+    const bool couldSee =
+        lineOfSight(map, *lighting.los, square->x, square->y, square->z, setup.viewerX,
+                    setup.viewerY, setup.viewerZ, false) != Blocked;
+    // The view cone matters only for a square the line of sight reaches.
+    const bool canSee = couldSee && inViewCone(setup, square, centreX, centreY);
+    float target = 0.0f;
+    bool torchLit = false;
+    if (canSee) {
+        seen = true;
+        target = setup.visibleTarget;
+        torchLit = applyTorches(lighting, player, square, centreX, centreY, target, work, i);
+    } else if (seen) {
+        target = rememberedTarget(square, player, setup.scalar0, couldSee);
+    }
+
+    work.flags[i] = uint8_t((work.flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
+                            (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
+    work.targetDarkMulti[i] = target;
+    return torchLit;
+}
 
 }  // namespace lumetra

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "lighting/vertex_light.h"
@@ -171,6 +173,55 @@ TEST(VertexLightStepTest, AverageIsTruncatedPerChannelAndStoredTwice) {
               31u | (254u << 8) | (1u << 16) | 0xFF000000u);
     EXPECT_EQ(publishedVertLight({&work, sketch.index(4, 5)}, 6),
               publishedVertLight({&work, sketch.index(4, 5)}, 2));
+}
+
+TEST(VertexLightStepTest, BlocksWriteWhatEachSquareWouldAlone) {
+    // A 20 x 20 window with gaps, random colours and random corner sides (none pointing out of
+    // the window): the blocks, which keep the colours of one row for the next, give the same
+    // bytes as the squares one at a time, and leave positions without a square alone.
+    StateSketch sketch(0, 0, 2, 2);
+    for (int32_t y = 0; y < 20; ++y) {
+        for (int32_t x = 0; x < 20; ++x) {
+            if ((x * 7 + y * 3) % 5 != 0) sketch.add(x, y, 0);
+        }
+    }
+    LevelCells& cells = sketch.state->chunkMap.cells[0];
+    LevelBlock& work = sketch.working(0);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const int dx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    const int dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+    for (int32_t y = 0; y < 20; ++y) {
+        for (int32_t x = 0; x < 20; ++x) {
+            const size_t i = sketch.index(x, y);
+            work.light[i] = next() & 0xFFFFFFu;
+            uint8_t sides = (next() >> 8) % 3 == 0 ? 0xFF : uint8_t(next() >> 16);
+            for (int slot = 0; slot < 8; ++slot) {
+                const int nx = x + dx[slot], ny = y + dy[slot];
+                if (nx < 0 || ny < 0 || nx >= 20 || ny >= 20) sides &= uint8_t(~(1u << slot));
+            }
+            cells.cornerSides[i] = sides;
+        }
+    }
+    const size_t bytes = work.squares * CORNERS_BYTES;
+    std::vector<uint8_t> alone(bytes, 0xAB);
+    std::memcpy(work.corners, alone.data(), bytes);
+    for (size_t i = 0; i < work.squares; ++i) {
+        if (cells.squares[i] != nullptr) updateVertexLight(work, cells, i, 20);
+    }
+    std::memcpy(alone.data(), work.corners, bytes);
+    std::memset(work.corners, 0xAB, bytes);
+    for (int32_t y0 = 0; y0 < 20; y0 += 10) {
+        for (int32_t x0 = 0; x0 < 20; x0 += 10) {
+            updateVertexLightBlock(work, cells, x0, y0, 10, 10, 20, 20);
+        }
+    }
+    for (size_t i = 0; i < work.squares; ++i) {
+        EXPECT_EQ(std::memcmp(work.corners + CORNERS_BYTES * i, alone.data() + CORNERS_BYTES * i,
+                              CORNERS_BYTES),
+                  0)
+            << "window index " << i;
+    }
 }
 
 }  // namespace

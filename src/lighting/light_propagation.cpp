@@ -17,6 +17,7 @@
 #include "lighting/lighting_state.h"
 #include "lighting/openings.h"
 #include "lights/light.h"
+#include "traversal/line_steps.h"
 #include "traversal/line_walk.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
@@ -50,6 +51,20 @@ bool nearWindow(const ChunkMap& map, const Light* light) {
     const int64_t m = MAX_LIGHT_DISTANCE_OUTSIDE;
     return light->x >= window.x0 - m && light->x < window.x1 + m && light->y >= window.y0 - m &&
            light->y < window.y1 + m && light->z >= -m && light->z < LEVELS + m;
+}
+
+/// Whether every line between two points of the box from (xa, ya, za) to (xb, yb, zb),
+/// inclusive, stays near its course inside the window (lineBox and insideWindow of the box):
+/// then so does each of them, as their boxes lie within it and their steps are no more.
+bool boxNear(const ChunkMap& map, int64_t xa, int64_t ya, int64_t za, int64_t xb, int64_t yb,
+             int64_t zb) {
+    for (int64_t v : {xa, ya, za, xb, yb, zb}) {
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+    }
+    LineBox box;
+    return lineBox(int32_t(xa), int32_t(ya), int32_t(za), int32_t(xb), int32_t(yb), int32_t(zb),
+                   box) &&
+           insideWindow(map, box);
 }
 
 /// Whether the light shines for this state now: on for its player and not expired.
@@ -374,17 +389,23 @@ void applyLargeLight(const Relight& relight, const Light* p, const SquareRect& r
         const int64_t yb = minOf64(minOf64(p->y + radius, rect.y1), window.y1);
         const LightShot shot = makeShot(relight, p, life, rect);
         const Square* own = ownSquare(map, p);
-        LosVisitor plain;
+        const int32_t levels =
+            relight.lighting.levelCount < LEVELS ? relight.lighting.levelCount : LEVELS;
+        const bool allNear = xa < xb && ya < yb && levels > 0 &&
+                             boxNear(map, minOf64(xa, p->x), minOf64(ya, p->y), p->z < 0 ? p->z : 0,
+                                     maxOf64(xb - 1, p->x), maxOf64(yb - 1, p->y),
+                                     p->z > levels - 1 ? p->z : levels - 1);
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
-                for (int32_t z = 0; z < relight.lighting.levelCount && z < LEVELS; ++z) {
+                for (int32_t z = 0; z < levels; ++z) {
                     const Square* square = squareAt(map, int32_t(x), int32_t(y), z);
                     float f;
                     // A square the light cannot reach is not walked to: the walk has no other
                     // effect than deciding whether it is lit.
                     if (square == nullptr || !falloffAt(shot, square, f)) continue;
-                    if (square != own && walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z,
-                                                  false, MAX_WINDOW_GAP, plain) == Blocked) {
+                    if (square != own &&
+                        walkLineResult(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
+                                       MAX_WINDOW_GAP, allNear) == Blocked) {
                         continue;
                     }
                     addLightAt(relight, shot, square, f, p->x, p->y, p->z, false);

@@ -9,6 +9,62 @@
 
 namespace lumetra {
 
+namespace {
+
+/// walkLine's loop without visits for a major axis A (`Near`: see walkLine). What a step reads
+/// of the map is taken into locals once per line, and the loop is kept out of line, so that its
+/// values stay in registers.
+template <LineAxis A, bool Near>
+[[gnu::noinline]] StepResult walkPlain(const ChunkMap& map, LineSteps line, const Square* prev,
+                                       bool passDoors, int32_t maxWindowGap) {
+    const Square* const* squares[LEVELS];
+    for (int32_t z = 0; z < LEVELS; ++z) {
+        const LevelCells& cells = map.cells[z];
+        squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
+    }
+    const int64_t originX = map.originX, originY = map.originY;
+    const int64_t width = map.widthSquares, height = map.heightSquares;
+    StepResult outcome = Clear;
+    int64_t gap = 0;  // steps since the last window crossed (or since the start)
+    while (!lineDone(line)) {
+        if constexpr (Near) {
+            advanceNearLineOn<A>(line);
+        } else {
+            advanceLineOn<A>(line);
+        }
+        const Square* cur = nullptr;
+        size_t i = 0;
+        const int64_t wx = int64_t(line.x) - originX;
+        const int64_t wy = int64_t(line.y) - originY;
+        if (Near || (wx >= 0 && wx < width && wy >= 0 && wy < height)) {
+            i = size_t(wy * width + wx);
+            if (static_cast<uint32_t>(line.z) < uint32_t(LEVELS) && squares[line.z] != nullptr) {
+                cur = squares[line.z][i];
+            }
+        }
+        if (cur != nullptr && prev != nullptr) {
+            const StepResult r = lineStep(map, cur, i, prev, passDoors);
+            if (r == Blocked) return Blocked;
+            // As in walkLine.
+            const bool window = r == ThroughWindow;
+            if (window) {
+                if (outcome == Clear || outcome == ThroughOpenDoor) outcome = ThroughWindow;
+            } else if (outcome == Clear) {
+                outcome = r;
+            }
+            if (window) {
+                if (gap > maxWindowGap) return Blocked;
+                gap = 0;
+            }
+        }
+        prev = cur;
+        ++gap;
+    }
+    return outcome;
+}
+
+}  // namespace
+
 void LosVisitor::visit(int32_t, int32_t, int32_t, const Square*) {}
 
 StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
@@ -68,6 +124,24 @@ StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int
     // The target is reported once more, without a test, when it exists.
     if (const Square* target = squareAt(map, x1, y1, z1)) visitor.visit(x0, y0, z0, target);
     return result;
+}
+
+StepResult walkLineResult(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
+                          int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
+                          bool knownNear) {
+    if (int64_t(z1) == int64_t(z0) - 1) {
+        const Square* target = squareAt(map, x1, y1, z1);
+        if (target != nullptr && (target->flags & LinksUp)) z1 = z0;
+    }
+    const Square* prev = squareAt(map, x0, y0, z0);
+    LineSteps line;
+    beginLine(line, x0, y0, z0, x1, y1, z1);
+    LineBox box;
+    const bool near = knownNear || (lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box));
+    return onAxis(line, [&]<LineAxis A>() {
+        return near ? walkPlain<A, true>(map, line, prev, passDoors, maxWindowGap)
+                    : walkPlain<A, false>(map, line, prev, passDoors, maxWindowGap);
+    });
 }
 
 }  // namespace lumetra

@@ -28,4 +28,11 @@ constexpr int32_t MAX_WINDOW_GAP = 10000;
 StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
                     int32_t z1, bool passDoors, int32_t maxWindowGap, LosVisitor& visitor);
 
+/// walkLine's result alone, for a caller with nothing to visit. `knownNear`: the caller knows
+/// that lineBox holds for the line (after walkLine's change of target level) and that its box
+/// lies inside the window, as for every line it walks within a box it tested once.
+StepResult walkLineResult(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
+                          int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
+                          bool knownNear);
+
 }  // namespace lumetra

@@ -19,6 +19,7 @@
 #include "lights/light.h"
 #include "traversal/line_steps.h"
 #include "traversal/line_walk.h"
+#include "traversal/step_test.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
 
@@ -291,26 +292,178 @@ void addLightAt(const Relight& relight, const LightShot& shot, const Square* squ
 }
 
 /// Lights every square a ray of a small light reaches, each once per application.
-class LightVisitor : public LosVisitor {
+class LightVisitor final : public LosVisitor {
 public:
     LightVisitor(const Relight& relight, const LightShot& shot) : relight_(relight), shot_(shot) {}
 
     void visit(int32_t ox, int32_t oy, int32_t oz, const Square* square) override {
-        const int64_t dx = int64_t(square->x) - ox;
-        const int64_t dy = int64_t(square->y) - oy;
-        if (dx < -10 || dx > 9 || dy < -10 || dy > 9) return;
-        uint8_t& seen = visited_[((dx + 10) * 20 + (dy + 10)) * 10 + square->z];
-        if (seen != 0) return;
-        seen = 1;
+        uint8_t* seen = entry(ox, oy, square);
+        if (seen == nullptr || *seen == Visited) return;
+        *seen = Visited;
         float f;
         if (falloffAt(shot_, square, f)) addLightAt(relight_, shot_, square, f, ox, oy, oz, true);
     }
 
+    /// Whether a visit of the square from a walk with origin (ox, oy) could still light it: it
+    /// is in the visited range, not visited yet and within the light's reach. A square out of
+    /// reach is marked visited here, as its first visit would have done without lighting it.
+    bool wanted(int32_t ox, int32_t oy, const Square* square) {
+        uint8_t* seen = entry(ox, oy, square);
+        if (seen == nullptr || *seen == Visited) return false;
+        if (*seen == InReach) return true;
+        float f;
+        *seen = falloffAt(shot_, square, f) ? InReach : Visited;
+        return *seen == InReach;
+    }
+
 private:
+    /// Marks of the visited range: not looked at yet, visited (or out of reach, which a visit
+    /// leaves as it is), in reach and not visited yet.
+    enum : uint8_t { Unknown = 0, Visited = 1, InReach = 2 };
+
+    /// The square's mark, or null outside the range a walk's visits count in.
+    uint8_t* entry(int32_t ox, int32_t oy, const Square* square) {
+        const int64_t dx = int64_t(square->x) - ox;
+        const int64_t dy = int64_t(square->y) - oy;
+        if (dx < -10 || dx > 9 || dy < -10 || dy > 9) return nullptr;
+        return &visited_[((dx + 10) * 20 + (dy + 10)) * 10 + square->z];
+    }
+
     const Relight& relight_;
     const LightShot& shot_;
     uint8_t visited_[4000] = {};
 };
+
+/// Positions a ray of a small light takes at most (its major delta: 20 squares or 14 levels).
+constexpr int64_t MAX_RAY_STEPS = 32;
+
+/// What the rays of one small light share: its square and whether all its rays stay near their
+/// course inside the window (then each ray's own test is skipped).
+struct RayOrigin {
+    const Light* light;
+    const Square* square;  ///< the light's square, or null
+    bool allNear;
+};
+
+/// The squares of a ray's positions and their window indices, found as walkLine finds them
+/// (beginLine and advanceLineOn written out for a major axis A; `Near`: every position lies in
+/// the window, see lineBox). Returns the number of positions and sets `last` to the number up to
+/// the last square the visitor still wants.
+template <LineAxis A, bool Near>
+int32_t rayPositions(const ChunkMap& map, const WindowLevels& levels, int32_t x0, int32_t y0,
+                     int32_t z0, int64_t dx, int64_t dy, int64_t dz, const Square** squares,
+                     size_t* index, LightVisitor& visitor, int32_t& last) {
+    const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
+    const int64_t dA = A == AxisX ? dy : dx;
+    const int64_t dB = A == AxisZ ? dy : dz;
+    const int64_t step = dMajor < 0 ? -1 : 1;
+    int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
+    const int64_t majorEnd = major + dMajor;
+    float minorA = static_cast<float>(A == AxisX ? y0 : x0) + 0.5f;
+    float minorB = static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f;
+    float incA = 0.0f, incB = 0.0f;
+    if (dMajor != 0) {
+        incA = detail::minorIncrement(dA, dMajor, step);
+        incB = detail::minorIncrement(dB, dMajor, step);
+    }
+    const int64_t originX = map.originX, originY = map.originY;
+    const int64_t width = map.widthSquares;
+    int32_t k = 0, wantedUpTo = 0;
+    while (major != majorEnd) {
+        major += step;
+        minorA = minorA + incA;
+        minorB = minorB + incB;
+        const int32_t m = static_cast<int32_t>(major);
+        const int32_t a = Near ? static_cast<int32_t>(minorA) : truncToInt32(minorA);
+        const int32_t b = Near ? static_cast<int32_t>(minorB) : truncToInt32(minorB);
+        const int32_t x = A == AxisX ? m : a;
+        const int32_t y = A == AxisX ? a : A == AxisY ? m : b;
+        const int32_t z = A == AxisX ? b : A == AxisY ? b : m;
+        size_t i = 0;
+        const Square* cur;
+        if constexpr (Near) {
+            i = size_t((y - originY) * width + (x - originX));
+            cur = levels.at(z, i);
+        } else {
+            cur = squareAt(map, x, y, z, i);
+        }
+        squares[k] = cur;
+        index[k] = i;
+        ++k;
+        if (cur != nullptr && visitor.wanted(x0, y0, cur)) wantedUpTo = k;
+    }
+    last = wantedUpTo;
+    return k;
+}
+
+/// One ray of a small light from its square to (x1, y1, z1): the line walk with the light's
+/// visitor. Only visits the light has not made yet can change anything, so the ray's squares
+/// are found first and the walk (its step tests and visits) stops after the last one that
+/// could still be lit; where that is the target, the walk goes to the end and visits it again.
+void castRay(const ChunkMap& map, const WindowLevels& levels, const RayOrigin& origin, int32_t x1,
+             int32_t y1, int32_t z1, LightVisitor& visitor) {
+    const int32_t x0 = origin.light->x, y0 = origin.light->y, z0 = origin.light->z;
+    // As in walkLine: a target one level down on a square that links up is walked on the
+    // origin's level.
+    if (int64_t(z1) == int64_t(z0) - 1) {
+        const Square* target = squareAt(map, x1, y1, z1);
+        if (target != nullptr && (target->flags & LinksUp)) z1 = z0;
+    }
+    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0, dz = int64_t(z1) - z0;
+    if (dx > MAX_RAY_STEPS || dx < -MAX_RAY_STEPS || dy > MAX_RAY_STEPS || dy < -MAX_RAY_STEPS ||
+        dz > MAX_RAY_STEPS || dz < -MAX_RAY_STEPS) {
+        walkLine(map, x0, y0, z0, x1, y1, z1, false, MAX_WINDOW_GAP, visitor);
+        return;
+    }
+    const Square* squares[MAX_RAY_STEPS];
+    size_t index[MAX_RAY_STEPS];
+    int32_t last = 0;
+    LineBox box;
+    const bool near =
+        origin.allNear || (lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box));
+    int32_t n;
+#define LUMETRA_RAY(A)                                                                           \
+    (near ? rayPositions<A, true>(map, levels, x0, y0, z0, dx, dy, dz, squares, index, visitor,  \
+                                  last)                                                          \
+          : rayPositions<A, false>(map, levels, x0, y0, z0, dx, dy, dz, squares, index, visitor, \
+                                   last))
+    switch (majorAxis(dx, dy, dz)) {
+        case AxisX:
+            n = LUMETRA_RAY(AxisX);
+            break;
+        case AxisY:
+            n = LUMETRA_RAY(AxisY);
+            break;
+        default:
+            n = LUMETRA_RAY(AxisZ);
+            break;
+    }
+#undef LUMETRA_RAY
+    const Square* target = nullptr;
+    if (last < n || n == 0) {
+        target = squareAt(map, x1, y1, z1);
+        if (target == nullptr || !visitor.wanted(x0, y0, target)) {
+            if (last == 0) return;
+        } else {
+            last = n;
+        }
+    }
+    // walkLine's loop over the first `last` positions. (Its window gap cannot be exceeded on a
+    // ray this short.)
+    const Square* prev = origin.square;
+    for (int32_t k = 0; k < last; ++k) {
+        const Square* cur = squares[k];
+        if (cur != nullptr && prev != nullptr) {
+            if (lineStep(map, cur, index[k], prev, false) == Blocked) return;
+            visitor.visit(x0, y0, z0, cur);
+        }
+        prev = cur;
+    }
+    if (last == n) {
+        if (target == nullptr) target = squareAt(map, x1, y1, z1);
+        if (target != nullptr) visitor.visit(x0, y0, z0, target);
+    }
+}
 
 LightShot makeShot(const Relight& relight, const Light* light, int32_t life,
                    const SquareRect& rect) {
@@ -354,21 +507,28 @@ void applyLight(const Relight& relight, const Light* p, const SquareRect& rect) 
         const int64_t yb = minOf64(minOf64(p->y + radius, rect.y1), hi);
         const LightShot shot = makeShot(relight, p, life, rect);
         const ChunkMap& map = relight.map;
+        const WindowLevels levels(map);
         LightVisitor visitor(relight, shot);
-        if (const Square* own = ownSquare(map, p)) visitor.visit(p->x, p->y, p->z, own);
+        const Square* own = ownSquare(map, p);
+        if (own != nullptr) visitor.visit(p->x, p->y, p->z, own);
+        // Every ray's line box lies within the box of the origin and all targets.
+        const int32_t zTop =
+            relight.lighting.levelCount > p->z ? relight.lighting.levelCount : p->z;
+        const bool allNear = xa < xb && ya < yb &&
+                             boxNear(map, minOf64(xa, p->x), minOf64(ya, p->y), p->z < 0 ? p->z : 0,
+                                     maxOf64(xb - 1, p->x), maxOf64(yb - 1, p->y), zTop);
+        const RayOrigin origin{p, own, allNear};
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
                 for (int32_t z = 0; z <= p->z; ++z) {
-                    walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
-                             MAX_WINDOW_GAP, visitor);
+                    castRay(map, levels, origin, int32_t(x), int32_t(y), z, visitor);
                 }
             }
         }
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
                 for (int32_t z = relight.lighting.levelCount; z >= p->z + 1; --z) {
-                    walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
-                             MAX_WINDOW_GAP, visitor);
+                    castRay(map, levels, origin, int32_t(x), int32_t(y), z, visitor);
                 }
             }
         }

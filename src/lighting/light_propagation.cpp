@@ -345,14 +345,16 @@ struct RayOrigin {
     bool allNear;
 };
 
-/// The squares of a ray's positions and their window indices, found as walkLine finds them
-/// (beginLine and advanceLineOn written out for a major axis A; `Near`: every position lies in
-/// the window, see lineBox). Returns the number of positions and sets `last` to the number up to
-/// the last square the visitor still wants.
+/// One ray of a small light from its square to (x1, y1, z1) whose major axis is A: the line
+/// walk with the light's visitor (beginLine and advanceLineOn written out; `Near`: every
+/// position lies in the window, see lineBox). Only visits the light has not made yet can change
+/// anything, so the ray's squares are found ahead of its step tests and visits, which run only
+/// up to the last square found that the light still wants, and on to the end and the target's
+/// visit when the target is wanted. A blocked step ends the ray there.
 template <LineAxis A, bool Near>
-int32_t rayPositions(const ChunkMap& map, const WindowLevels& levels, int32_t x0, int32_t y0,
-                     int32_t z0, int64_t dx, int64_t dy, int64_t dz, const Square** squares,
-                     size_t* index, LightVisitor& visitor, int32_t& last) {
+void castRayOn(const ChunkMap& map, const WindowLevels& levels, const RayOrigin& origin, int32_t x1,
+               int32_t y1, int32_t z1, int64_t dx, int64_t dy, int64_t dz, LightVisitor& visitor) {
+    const int32_t x0 = origin.light->x, y0 = origin.light->y, z0 = origin.light->z;
     const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
     const int64_t dA = A == AxisX ? dy : dx;
     const int64_t dB = A == AxisZ ? dy : dz;
@@ -368,7 +370,23 @@ int32_t rayPositions(const ChunkMap& map, const WindowLevels& levels, int32_t x0
     }
     const int64_t originX = map.originX, originY = map.originY;
     const int64_t width = map.widthSquares;
-    int32_t k = 0, wantedUpTo = 0;
+    const Square* squares[MAX_RAY_STEPS];
+    size_t index[MAX_RAY_STEPS];
+    int32_t found = 0, walked = 0;
+    const Square* prev = origin.square;
+    // walkLine's loop over the positions found and not walked yet; false when a step is
+    // blocked. (Its window gap cannot be exceeded on a ray this short.)
+    const auto walkFound = [&]() {
+        for (; walked < found; ++walked) {
+            const Square* cur = squares[walked];
+            if (cur != nullptr && prev != nullptr) {
+                if (lineStep(map, cur, index[walked], prev, false) == Blocked) return false;
+                visitor.visit(x0, y0, z0, cur);
+            }
+            prev = cur;
+        }
+        return true;
+    };
     while (major != majorEnd) {
         major += step;
         minorA = minorA + incA;
@@ -387,19 +405,17 @@ int32_t rayPositions(const ChunkMap& map, const WindowLevels& levels, int32_t x0
         } else {
             cur = squareAt(map, x, y, z, i);
         }
-        squares[k] = cur;
-        index[k] = i;
-        ++k;
-        if (cur != nullptr && visitor.wanted(x0, y0, cur)) wantedUpTo = k;
+        squares[found] = cur;
+        index[found] = i;
+        ++found;
+        if (cur != nullptr && visitor.wanted(x0, y0, cur) && !walkFound()) return;
     }
-    last = wantedUpTo;
-    return k;
+    const Square* target = squareAt(map, x1, y1, z1);
+    if (target == nullptr || !visitor.wanted(x0, y0, target) || !walkFound()) return;
+    visitor.visit(x0, y0, z0, target);
 }
 
-/// One ray of a small light from its square to (x1, y1, z1): the line walk with the light's
-/// visitor. Only visits the light has not made yet can change anything, so the ray's squares
-/// are found first and the walk (its step tests and visits) stops after the last one that
-/// could still be lit; where that is the target, the walk goes to the end and visits it again.
+/// One ray of a small light from its square to (x1, y1, z1) (see castRayOn).
 void castRay(const ChunkMap& map, const WindowLevels& levels, const RayOrigin& origin, int32_t x1,
              int32_t y1, int32_t z1, LightVisitor& visitor) {
     const int32_t x0 = origin.light->x, y0 = origin.light->y, z0 = origin.light->z;
@@ -415,54 +431,24 @@ void castRay(const ChunkMap& map, const WindowLevels& levels, const RayOrigin& o
         walkLine(map, x0, y0, z0, x1, y1, z1, false, MAX_WINDOW_GAP, visitor);
         return;
     }
-    const Square* squares[MAX_RAY_STEPS];
-    size_t index[MAX_RAY_STEPS];
-    int32_t last = 0;
     LineBox box;
     const bool near =
         origin.allNear || (lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box));
-    int32_t n;
-#define LUMETRA_RAY(A)                                                                           \
-    (near ? rayPositions<A, true>(map, levels, x0, y0, z0, dx, dy, dz, squares, index, visitor,  \
-                                  last)                                                          \
-          : rayPositions<A, false>(map, levels, x0, y0, z0, dx, dy, dz, squares, index, visitor, \
-                                   last))
+#define LUMETRA_RAY(A)                                                               \
+    (near ? castRayOn<A, true>(map, levels, origin, x1, y1, z1, dx, dy, dz, visitor) \
+          : castRayOn<A, false>(map, levels, origin, x1, y1, z1, dx, dy, dz, visitor))
     switch (majorAxis(dx, dy, dz)) {
         case AxisX:
-            n = LUMETRA_RAY(AxisX);
+            LUMETRA_RAY(AxisX);
             break;
         case AxisY:
-            n = LUMETRA_RAY(AxisY);
+            LUMETRA_RAY(AxisY);
             break;
         default:
-            n = LUMETRA_RAY(AxisZ);
+            LUMETRA_RAY(AxisZ);
             break;
     }
 #undef LUMETRA_RAY
-    const Square* target = nullptr;
-    if (last < n || n == 0) {
-        target = squareAt(map, x1, y1, z1);
-        if (target == nullptr || !visitor.wanted(x0, y0, target)) {
-            if (last == 0) return;
-        } else {
-            last = n;
-        }
-    }
-    // walkLine's loop over the first `last` positions. (Its window gap cannot be exceeded on a
-    // ray this short.)
-    const Square* prev = origin.square;
-    for (int32_t k = 0; k < last; ++k) {
-        const Square* cur = squares[k];
-        if (cur != nullptr && prev != nullptr) {
-            if (lineStep(map, cur, index[k], prev, false) == Blocked) return;
-            visitor.visit(x0, y0, z0, cur);
-        }
-        prev = cur;
-    }
-    if (last == n) {
-        if (target == nullptr) target = squareAt(map, x1, y1, z1);
-        if (target != nullptr) visitor.visit(x0, y0, z0, target);
-    }
 }
 
 LightShot makeShot(const Relight& relight, const Light* light, int32_t life,

@@ -541,17 +541,23 @@ void applyLargeLight(const Relight& relight, const Light* p, const SquareRect& r
                              boxNear(map, minOf64(xa, p->x), minOf64(ya, p->y), p->z < 0 ? p->z : 0,
                                      maxOf64(xb - 1, p->x), maxOf64(yb - 1, p->y),
                                      p->z > levels - 1 ? p->z : levels - 1);
+        const WindowLevels squares(map);
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
+                // Where squareAt would find the squares of (int32_t(x), int32_t(y)).
+                const int64_t wx = int64_t(int32_t(x)) - map.originX;
+                const int64_t wy = int64_t(int32_t(y)) - map.originY;
+                if (wx < 0 || wx >= map.widthSquares || wy < 0 || wy >= map.heightSquares) continue;
+                const size_t i = windowIndex(wx, wy, map.widthSquares);
                 for (int32_t z = 0; z < levels; ++z) {
-                    const Square* square = squareAt(map, int32_t(x), int32_t(y), z);
+                    const Square* square = squares.at(z, i);
                     float f;
                     // A square the light cannot reach is not walked to: the walk has no other
                     // effect than deciding whether it is lit.
                     if (square == nullptr || !falloffAt(shot, square, f)) continue;
                     if (square != own &&
-                        walkLineResult(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
-                                       MAX_WINDOW_GAP, allNear) == Blocked) {
+                        walkLineResult(map, squares, p->x, p->y, p->z, int32_t(x), int32_t(y), z,
+                                       false, MAX_WINDOW_GAP, allNear) == Blocked) {
                         continue;
                     }
                     addLightAt(relight, shot, square, f, p->x, p->y, p->z, false);

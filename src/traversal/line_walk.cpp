@@ -15,13 +15,9 @@ namespace {
 /// of the map is taken into locals once per line, and the loop is kept out of line, so that its
 /// values stay in registers.
 template <LineAxis A, bool Near>
-[[gnu::noinline]] StepResult walkPlain(const ChunkMap& map, LineSteps line, const Square* prev,
-                                       bool passDoors, int32_t maxWindowGap) {
-    const Square* const* squares[LEVELS];
-    for (int32_t z = 0; z < LEVELS; ++z) {
-        const LevelCells& cells = map.cells[z];
-        squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
-    }
+[[gnu::noinline]] StepResult walkPlain(const ChunkMap& map, const WindowLevels& levels,
+                                       LineSteps line, const Square* prev, bool passDoors,
+                                       int32_t maxWindowGap) {
     const int64_t originX = map.originX, originY = map.originY;
     const int64_t width = map.widthSquares, height = map.heightSquares;
     StepResult outcome = Clear;
@@ -38,9 +34,7 @@ template <LineAxis A, bool Near>
         const int64_t wy = int64_t(line.y) - originY;
         if (Near || (wx >= 0 && wx < width && wy >= 0 && wy < height)) {
             i = size_t(wy * width + wx);
-            if (static_cast<uint32_t>(line.z) < uint32_t(LEVELS) && squares[line.z] != nullptr) {
-                cur = squares[line.z][i];
-            }
+            cur = levels.at(line.z, i);
         }
         if (cur != nullptr && prev != nullptr) {
             const StepResult r = lineStep(map, cur, i, prev, passDoors);
@@ -126,9 +120,9 @@ StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int
     return result;
 }
 
-StepResult walkLineResult(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
-                          int32_t y1, int32_t z1, bool passDoors, int32_t maxWindowGap,
-                          bool knownNear) {
+StepResult walkLineResult(const ChunkMap& map, const WindowLevels& levels, int32_t x0, int32_t y0,
+                          int32_t z0, int32_t x1, int32_t y1, int32_t z1, bool passDoors,
+                          int32_t maxWindowGap, bool knownNear) {
     if (int64_t(z1) == int64_t(z0) - 1) {
         const Square* target = squareAt(map, x1, y1, z1);
         if (target != nullptr && (target->flags & LinksUp)) z1 = z0;
@@ -139,8 +133,8 @@ StepResult walkLineResult(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z
     LineBox box;
     const bool near = knownNear || (lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box));
     return onAxis(line, [&]<LineAxis A>() {
-        return near ? walkPlain<A, true>(map, line, prev, passDoors, maxWindowGap)
-                    : walkPlain<A, false>(map, line, prev, passDoors, maxWindowGap);
+        return near ? walkPlain<A, true>(map, levels, line, prev, passDoors, maxWindowGap)
+                    : walkPlain<A, false>(map, levels, line, prev, passDoors, maxWindowGap);
     });
 }
 

@@ -335,6 +335,7 @@ TEST(LineWalkResult, AgreesWithTheWalkOnRandomWorldsWhetherOrNotTheBoxIsKnownInA
     }
     world.refresh();
     const ChunkMap& map = world.state->chunkMap;
+    const WindowLevels levels(map);
     int outcomes[5] = {};
     for (int i = 0; i < 3000; ++i) {
         const int32_t x0 = pick(2, 37), y0 = pick(2, 37), z0 = pick(0, 2);
@@ -346,12 +347,14 @@ TEST(LineWalkResult, AgreesWithTheWalkOnRandomWorldsWhetherOrNotTheBoxIsKnownInA
         const int32_t gap = chance(0.2) ? 3 : MAX_WINDOW_GAP;
         LosVisitor plain;
         const StepResult walked = walkLine(map, x0, y0, z0, x1, y1, z1, passDoors, gap, plain);
-        EXPECT_EQ(walkLineResult(map, x0, y0, z0, x1, y1, z1, passDoors, gap, false), walked)
+        EXPECT_EQ(walkLineResult(map, levels, x0, y0, z0, x1, y1, z1, passDoors, gap, false),
+                  walked)
             << x0 << "," << y0 << "," << z0 << " -> " << x1 << "," << y1 << "," << z1;
         // Within a box the caller tested once, as the lights do.
         LineBox box;
         if (inside && lineBox(1, 1, -1, 38, 38, 3, box) && insideWindow(map, box)) {
-            EXPECT_EQ(walkLineResult(map, x0, y0, z0, x1, y1, z1, passDoors, gap, true), walked)
+            EXPECT_EQ(walkLineResult(map, levels, x0, y0, z0, x1, y1, z1, passDoors, gap, true),
+                      walked)
                 << x0 << "," << y0 << "," << z0 << " -> " << x1 << "," << y1 << "," << z1;
         }
         ++outcomes[int(walked)];

@@ -337,119 +337,137 @@ private:
 /// Positions a ray of a small light takes at most (its major delta: 20 squares or 14 levels).
 constexpr int64_t MAX_RAY_STEPS = 32;
 
-/// What the rays of one small light share: its square and whether all its rays stay near their
-/// course inside the window (then each ray's own test is skipped).
-struct RayOrigin {
-    const Light* light;
-    const Square* square;  ///< the light's square, or null
-    bool allNear;
-};
+/// The rays of one small light: what they share (the light's square, whether all of them stay
+/// near their course inside the window, so that no ray tests its own box) and the squares of
+/// the ray being cast.
+class RayCaster {
+public:
+    RayCaster(const ChunkMap& map, const Light* light, const Square* own, bool allNear,
+              LightVisitor& visitor)
+        : map_(map),
+          levels_(map),
+          x0_(light->x),
+          y0_(light->y),
+          z0_(light->z),
+          own_(own),
+          allNear_(allNear),
+          visitor_(visitor) {}
 
-/// One ray of a small light from its square to (x1, y1, z1) whose major axis is A: the line
-/// walk with the light's visitor (beginLine and advanceLineOn written out; `Near`: every
-/// position lies in the window, see lineBox). Only visits the light has not made yet can change
-/// anything, so the ray's squares are found ahead of its step tests and visits, which run only
-/// up to the last square found that the light still wants, and on to the end and the target's
-/// visit when the target is wanted. A blocked step ends the ray there.
-template <LineAxis A, bool Near>
-void castRayOn(const ChunkMap& map, const WindowLevels& levels, const RayOrigin& origin, int32_t x1,
-               int32_t y1, int32_t z1, int64_t dx, int64_t dy, int64_t dz, LightVisitor& visitor) {
-    const int32_t x0 = origin.light->x, y0 = origin.light->y, z0 = origin.light->z;
-    const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
-    const int64_t dA = A == AxisX ? dy : dx;
-    const int64_t dB = A == AxisZ ? dy : dz;
-    const int64_t step = dMajor < 0 ? -1 : 1;
-    int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
-    const int64_t majorEnd = major + dMajor;
-    float minorA = static_cast<float>(A == AxisX ? y0 : x0) + 0.5f;
-    float minorB = static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f;
-    float incA = 0.0f, incB = 0.0f;
-    if (dMajor != 0) {
-        incA = detail::minorIncrement(dA, dMajor, step);
-        incB = detail::minorIncrement(dB, dMajor, step);
+    /// One ray from the light's square to (x1, y1, z1) (see castOn).
+    void cast(int32_t x1, int32_t y1, int32_t z1) {
+        // As in walkLine: a target one level down on a square that links up is walked on the
+        // origin's level.
+        if (int64_t(z1) == int64_t(z0_) - 1) {
+            const Square* target = squareAt(map_, x1, y1, z1);
+            if (target != nullptr && (target->flags & LinksUp)) z1 = z0_;
+        }
+        const int64_t dx = int64_t(x1) - x0_, dy = int64_t(y1) - y0_, dz = int64_t(z1) - z0_;
+        if (dx > MAX_RAY_STEPS || dx < -MAX_RAY_STEPS || dy > MAX_RAY_STEPS ||
+            dy < -MAX_RAY_STEPS || dz > MAX_RAY_STEPS || dz < -MAX_RAY_STEPS) {
+            walkLine(map_, x0_, y0_, z0_, x1, y1, z1, false, MAX_WINDOW_GAP, visitor_);
+            return;
+        }
+        LineBox box;
+        const bool near =
+            allNear_ || (lineBox(x0_, y0_, z0_, x1, y1, z1, box) && insideWindow(map_, box));
+        switch (majorAxis(dx, dy, dz)) {
+            case AxisX:
+                near ? castOn<AxisX, true>(x1, y1, z1, dx, dy, dz)
+                     : castOn<AxisX, false>(x1, y1, z1, dx, dy, dz);
+                break;
+            case AxisY:
+                near ? castOn<AxisY, true>(x1, y1, z1, dx, dy, dz)
+                     : castOn<AxisY, false>(x1, y1, z1, dx, dy, dz);
+                break;
+            default:
+                near ? castOn<AxisZ, true>(x1, y1, z1, dx, dy, dz)
+                     : castOn<AxisZ, false>(x1, y1, z1, dx, dy, dz);
+                break;
+        }
     }
-    const int64_t originX = map.originX, originY = map.originY;
-    const int64_t width = map.widthSquares;
-    const Square* squares[MAX_RAY_STEPS];
-    size_t index[MAX_RAY_STEPS];
-    int32_t found = 0, walked = 0;
-    const Square* prev = origin.square;
-    // walkLine's loop over the positions found and not walked yet; false when a step is
-    // blocked. (Its window gap cannot be exceeded on a ray this short.)
-    const auto walkFound = [&]() {
-        for (; walked < found; ++walked) {
-            const Square* cur = squares[walked];
-            if (cur != nullptr && prev != nullptr) {
-                if (lineStep(map, cur, index[walked], prev, false) == Blocked) return false;
-                visitor.visit(x0, y0, z0, cur);
+
+private:
+    /// One ray whose major axis is A: the line walk with the light's visitor (beginLine and
+    /// advanceLineOn written out; `Near`: every position lies in the window, see lineBox). Only
+    /// visits the light has not made yet can change anything, so the ray's squares are found
+    /// ahead of its step tests and visits, which run only up to the last square found that the
+    /// light still wants, and on to the end and the target's visit when the target is wanted.
+    /// A blocked step ends the ray there.
+    template <LineAxis A, bool Near>
+    [[gnu::noinline]] void castOn(int32_t x1, int32_t y1, int32_t z1, int64_t dx, int64_t dy,
+                                  int64_t dz) {
+        const int32_t x0 = x0_, y0 = y0_, z0 = z0_;
+        const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
+        const int64_t dA = A == AxisX ? dy : dx;
+        const int64_t dB = A == AxisZ ? dy : dz;
+        const int64_t step = dMajor < 0 ? -1 : 1;
+        int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
+        const int64_t majorEnd = major + dMajor;
+        float minorA = static_cast<float>(A == AxisX ? y0 : x0) + 0.5f;
+        float minorB = static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f;
+        float incA = 0.0f, incB = 0.0f;
+        if (dMajor != 0) {
+            incA = detail::minorIncrement(dA, dMajor, step);
+            incB = detail::minorIncrement(dB, dMajor, step);
+        }
+        const ChunkMap& map = map_;
+        const int64_t originX = map.originX, originY = map.originY;
+        const int64_t width = map.widthSquares;
+        LightVisitor& visitor = visitor_;
+        const Square** const squares = squares_;
+        size_t* const index = index_;
+        int32_t found = 0, walked = 0;
+        const Square* prev = own_;
+        // walkLine's loop over the positions found and not walked yet; false when a step is
+        // blocked. (Its window gap cannot be exceeded on a ray this short.)
+        const auto walkFound = [&]() {
+            for (; walked < found; ++walked) {
+                const Square* cur = squares[walked];
+                if (cur != nullptr && prev != nullptr) {
+                    if (lineStep(map, cur, index[walked], prev, false) == Blocked) return false;
+                    visitor.visit(x0, y0, z0, cur);
+                }
+                prev = cur;
             }
-            prev = cur;
+            return true;
+        };
+        while (major != majorEnd) {
+            major += step;
+            minorA = minorA + incA;
+            minorB = minorB + incB;
+            const int32_t m = static_cast<int32_t>(major);
+            const int32_t a = Near ? static_cast<int32_t>(minorA) : truncToInt32(minorA);
+            const int32_t b = Near ? static_cast<int32_t>(minorB) : truncToInt32(minorB);
+            const int32_t x = A == AxisX ? m : a;
+            const int32_t y = A == AxisX ? a : A == AxisY ? m : b;
+            const int32_t z = A == AxisX ? b : A == AxisY ? b : m;
+            size_t i = 0;
+            const Square* cur;
+            if constexpr (Near) {
+                i = size_t((y - originY) * width + (x - originX));
+                cur = levels_.at(z, i);
+            } else {
+                cur = squareAt(map, x, y, z, i);
+            }
+            squares[found] = cur;
+            index[found] = i;
+            ++found;
+            if (cur != nullptr && visitor.wanted(x0, y0, cur) && !walkFound()) return;
         }
-        return true;
-    };
-    while (major != majorEnd) {
-        major += step;
-        minorA = minorA + incA;
-        minorB = minorB + incB;
-        const int32_t m = static_cast<int32_t>(major);
-        const int32_t a = Near ? static_cast<int32_t>(minorA) : truncToInt32(minorA);
-        const int32_t b = Near ? static_cast<int32_t>(minorB) : truncToInt32(minorB);
-        const int32_t x = A == AxisX ? m : a;
-        const int32_t y = A == AxisX ? a : A == AxisY ? m : b;
-        const int32_t z = A == AxisX ? b : A == AxisY ? b : m;
-        size_t i = 0;
-        const Square* cur;
-        if constexpr (Near) {
-            i = size_t((y - originY) * width + (x - originX));
-            cur = levels.at(z, i);
-        } else {
-            cur = squareAt(map, x, y, z, i);
-        }
-        squares[found] = cur;
-        index[found] = i;
-        ++found;
-        if (cur != nullptr && visitor.wanted(x0, y0, cur) && !walkFound()) return;
-    }
-    const Square* target = squareAt(map, x1, y1, z1);
-    if (target == nullptr || !visitor.wanted(x0, y0, target) || !walkFound()) return;
-    visitor.visit(x0, y0, z0, target);
-}
-
-/// One ray of a small light from its square to (x1, y1, z1) (see castRayOn).
-void castRay(const ChunkMap& map, const WindowLevels& levels, const RayOrigin& origin, int32_t x1,
-             int32_t y1, int32_t z1, LightVisitor& visitor) {
-    const int32_t x0 = origin.light->x, y0 = origin.light->y, z0 = origin.light->z;
-    // As in walkLine: a target one level down on a square that links up is walked on the
-    // origin's level.
-    if (int64_t(z1) == int64_t(z0) - 1) {
         const Square* target = squareAt(map, x1, y1, z1);
-        if (target != nullptr && (target->flags & LinksUp)) z1 = z0;
+        if (target == nullptr || !visitor.wanted(x0, y0, target) || !walkFound()) return;
+        visitor.visit(x0, y0, z0, target);
     }
-    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0, dz = int64_t(z1) - z0;
-    if (dx > MAX_RAY_STEPS || dx < -MAX_RAY_STEPS || dy > MAX_RAY_STEPS || dy < -MAX_RAY_STEPS ||
-        dz > MAX_RAY_STEPS || dz < -MAX_RAY_STEPS) {
-        walkLine(map, x0, y0, z0, x1, y1, z1, false, MAX_WINDOW_GAP, visitor);
-        return;
-    }
-    LineBox box;
-    const bool near =
-        origin.allNear || (lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box));
-#define LUMETRA_RAY(A)                                                               \
-    (near ? castRayOn<A, true>(map, levels, origin, x1, y1, z1, dx, dy, dz, visitor) \
-          : castRayOn<A, false>(map, levels, origin, x1, y1, z1, dx, dy, dz, visitor))
-    switch (majorAxis(dx, dy, dz)) {
-        case AxisX:
-            LUMETRA_RAY(AxisX);
-            break;
-        case AxisY:
-            LUMETRA_RAY(AxisY);
-            break;
-        default:
-            LUMETRA_RAY(AxisZ);
-            break;
-    }
-#undef LUMETRA_RAY
-}
+
+    const ChunkMap& map_;
+    const WindowLevels levels_;
+    const int32_t x0_, y0_, z0_;  ///< the light's square
+    const Square* const own_;     ///< the light's square, or null
+    const bool allNear_;
+    LightVisitor& visitor_;
+    const Square* squares_[MAX_RAY_STEPS];  ///< the squares of the ray's positions, in order
+    size_t index_[MAX_RAY_STEPS];           ///< and their window indices
+};
 
 LightShot makeShot(const Relight& relight, const Light* light, int32_t life,
                    const SquareRect& rect) {
@@ -493,7 +511,6 @@ void applyLight(const Relight& relight, const Light* p, const SquareRect& rect) 
         const int64_t yb = minOf64(minOf64(p->y + radius, rect.y1), hi);
         const LightShot shot = makeShot(relight, p, life, rect);
         const ChunkMap& map = relight.map;
-        const WindowLevels levels(map);
         LightVisitor visitor(relight, shot);
         const Square* own = ownSquare(map, p);
         if (own != nullptr) visitor.visit(p->x, p->y, p->z, own);
@@ -503,18 +520,18 @@ void applyLight(const Relight& relight, const Light* p, const SquareRect& rect) 
         const bool allNear = xa < xb && ya < yb &&
                              boxNear(map, minOf64(xa, p->x), minOf64(ya, p->y), p->z < 0 ? p->z : 0,
                                      maxOf64(xb - 1, p->x), maxOf64(yb - 1, p->y), zTop);
-        const RayOrigin origin{p, own, allNear};
+        RayCaster rays(map, p, own, allNear, visitor);
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
                 for (int32_t z = 0; z <= p->z; ++z) {
-                    castRay(map, levels, origin, int32_t(x), int32_t(y), z, visitor);
+                    rays.cast(int32_t(x), int32_t(y), z);
                 }
             }
         }
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
                 for (int32_t z = relight.lighting.levelCount; z >= p->z + 1; --z) {
-                    castRay(map, levels, origin, int32_t(x), int32_t(y), z, visitor);
+                    rays.cast(int32_t(x), int32_t(y), z);
                 }
             }
         }

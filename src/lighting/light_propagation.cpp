@@ -334,7 +334,8 @@ private:
     uint8_t visited_[4000] = {};
 };
 
-/// Positions a ray of a small light takes at most (its major delta: 20 squares or 14 levels).
+/// Positions a ray of a small light takes at most; a longer one is left to walkLine. (None is:
+/// a small light's targets lie within 10 squares and 15 levels of it.)
 constexpr int64_t MAX_RAY_STEPS = 32;
 
 /// The rays of one small light: what they share (the light's square, whether all of them stay

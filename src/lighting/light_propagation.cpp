@@ -17,7 +17,9 @@
 #include "lighting/lighting_state.h"
 #include "lighting/openings.h"
 #include "lights/light.h"
+#include "traversal/line_steps.h"
 #include "traversal/line_walk.h"
+#include "traversal/step_test.h"
 #include "world/chunk_map.h"
 #include "world/square.h"
 
@@ -50,6 +52,20 @@ bool nearWindow(const ChunkMap& map, const Light* light) {
     const int64_t m = MAX_LIGHT_DISTANCE_OUTSIDE;
     return light->x >= window.x0 - m && light->x < window.x1 + m && light->y >= window.y0 - m &&
            light->y < window.y1 + m && light->z >= -m && light->z < LEVELS + m;
+}
+
+/// Whether every line between two points of the box from (xa, ya, za) to (xb, yb, zb),
+/// inclusive, stays near its course inside the window (lineBox and insideWindow of the box):
+/// then so does each of them, as their boxes lie within it and their steps are no more.
+bool boxNear(const ChunkMap& map, int64_t xa, int64_t ya, int64_t za, int64_t xb, int64_t yb,
+             int64_t zb) {
+    for (int64_t v : {xa, ya, za, xb, yb, zb}) {
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+    }
+    LineBox box;
+    return lineBox(int32_t(xa), int32_t(ya), int32_t(za), int32_t(xb), int32_t(yb), int32_t(zb),
+                   box) &&
+           insideWindow(map, box);
 }
 
 /// Whether the light shines for this state now: on for its player and not expired.
@@ -276,25 +292,182 @@ void addLightAt(const Relight& relight, const LightShot& shot, const Square* squ
 }
 
 /// Lights every square a ray of a small light reaches, each once per application.
-class LightVisitor : public LosVisitor {
+class LightVisitor final : public LosVisitor {
 public:
     LightVisitor(const Relight& relight, const LightShot& shot) : relight_(relight), shot_(shot) {}
 
     void visit(int32_t ox, int32_t oy, int32_t oz, const Square* square) override {
-        const int64_t dx = int64_t(square->x) - ox;
-        const int64_t dy = int64_t(square->y) - oy;
-        if (dx < -10 || dx > 9 || dy < -10 || dy > 9) return;
-        uint8_t& seen = visited_[((dx + 10) * 20 + (dy + 10)) * 10 + square->z];
-        if (seen != 0) return;
-        seen = 1;
+        uint8_t* seen = entry(ox, oy, square);
+        if (seen == nullptr || *seen == Visited) return;
+        *seen = Visited;
         float f;
         if (falloffAt(shot_, square, f)) addLightAt(relight_, shot_, square, f, ox, oy, oz, true);
     }
 
+    /// Whether a visit of the square from a walk with origin (ox, oy) could still light it: it
+    /// is in the visited range, not visited yet and within the light's reach. A square out of
+    /// reach is marked visited here, as its first visit would have done without lighting it.
+    bool wanted(int32_t ox, int32_t oy, const Square* square) {
+        uint8_t* seen = entry(ox, oy, square);
+        if (seen == nullptr || *seen == Visited) return false;
+        if (*seen == InReach) return true;
+        float f;
+        *seen = falloffAt(shot_, square, f) ? InReach : Visited;
+        return *seen == InReach;
+    }
+
 private:
+    /// Marks of the visited range: not looked at yet, visited (or out of reach, which a visit
+    /// leaves as it is), in reach and not visited yet.
+    enum : uint8_t { Unknown = 0, Visited = 1, InReach = 2 };
+
+    /// The square's mark, or null outside the range a walk's visits count in.
+    uint8_t* entry(int32_t ox, int32_t oy, const Square* square) {
+        const int64_t dx = int64_t(square->x) - ox;
+        const int64_t dy = int64_t(square->y) - oy;
+        if (dx < -10 || dx > 9 || dy < -10 || dy > 9) return nullptr;
+        return &visited_[((dx + 10) * 20 + (dy + 10)) * 10 + square->z];
+    }
+
     const Relight& relight_;
     const LightShot& shot_;
     uint8_t visited_[4000] = {};
+};
+
+/// Positions a ray of a small light takes at most; a longer one is left to walkLine. (None is:
+/// a small light's targets lie within 10 squares and 15 levels of it.)
+constexpr int64_t MAX_RAY_STEPS = 32;
+
+/// The rays of one small light: what they share (the light's square, whether all of them stay
+/// near their course inside the window, so that no ray tests its own box) and the squares of
+/// the ray being cast.
+class RayCaster {
+public:
+    RayCaster(const ChunkMap& map, const Light* light, const Square* own, bool allNear,
+              LightVisitor& visitor)
+        : map_(map),
+          levels_(map),
+          x0_(light->x),
+          y0_(light->y),
+          z0_(light->z),
+          own_(own),
+          allNear_(allNear),
+          visitor_(visitor) {}
+
+    /// One ray from the light's square to (x1, y1, z1) (see castOn).
+    void cast(int32_t x1, int32_t y1, int32_t z1) {
+        // As in walkLine: a target one level down on a square that links up is walked on the
+        // origin's level.
+        if (int64_t(z1) == int64_t(z0_) - 1) {
+            const Square* target = squareAt(map_, x1, y1, z1);
+            if (target != nullptr && (target->flags & LinksUp)) z1 = z0_;
+        }
+        const int64_t dx = int64_t(x1) - x0_, dy = int64_t(y1) - y0_, dz = int64_t(z1) - z0_;
+        if (dx > MAX_RAY_STEPS || dx < -MAX_RAY_STEPS || dy > MAX_RAY_STEPS ||
+            dy < -MAX_RAY_STEPS || dz > MAX_RAY_STEPS || dz < -MAX_RAY_STEPS) {
+            walkLine(map_, x0_, y0_, z0_, x1, y1, z1, false, MAX_WINDOW_GAP, visitor_);
+            return;
+        }
+        LineBox box;
+        const bool near =
+            allNear_ || (lineBox(x0_, y0_, z0_, x1, y1, z1, box) && insideWindow(map_, box));
+        switch (majorAxis(dx, dy, dz)) {
+            case AxisX:
+                near ? castOn<AxisX, true>(x1, y1, z1, dx, dy, dz)
+                     : castOn<AxisX, false>(x1, y1, z1, dx, dy, dz);
+                break;
+            case AxisY:
+                near ? castOn<AxisY, true>(x1, y1, z1, dx, dy, dz)
+                     : castOn<AxisY, false>(x1, y1, z1, dx, dy, dz);
+                break;
+            default:
+                near ? castOn<AxisZ, true>(x1, y1, z1, dx, dy, dz)
+                     : castOn<AxisZ, false>(x1, y1, z1, dx, dy, dz);
+                break;
+        }
+    }
+
+private:
+    /// One ray whose major axis is A: the line walk with the light's visitor (beginLine and
+    /// advanceLineOn written out; `Near`: every position lies in the window, see lineBox). Only
+    /// visits the light has not made yet can change anything, so the ray's squares are found
+    /// ahead of its step tests and visits, which run only up to the last square found that the
+    /// light still wants, and on to the end and the target's visit when the target is wanted.
+    /// A blocked step ends the ray there.
+    template <LineAxis A, bool Near>
+    [[gnu::noinline]] void castOn(int32_t x1, int32_t y1, int32_t z1, int64_t dx, int64_t dy,
+                                  int64_t dz) {
+        const int32_t x0 = x0_, y0 = y0_, z0 = z0_;
+        const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
+        const int64_t dA = A == AxisX ? dy : dx;
+        const int64_t dB = A == AxisZ ? dy : dz;
+        const int64_t step = dMajor < 0 ? -1 : 1;
+        int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
+        const int64_t majorEnd = major + dMajor;
+        float minorA = static_cast<float>(A == AxisX ? y0 : x0) + 0.5f;
+        float minorB = static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f;
+        float incA = 0.0f, incB = 0.0f;
+        if (dMajor != 0) {
+            incA = detail::minorIncrement(dA, dMajor, step);
+            incB = detail::minorIncrement(dB, dMajor, step);
+        }
+        const ChunkMap& map = map_;
+        const int64_t originX = map.originX, originY = map.originY;
+        const int64_t width = map.widthSquares;
+        LightVisitor& visitor = visitor_;
+        const Square** const squares = squares_;
+        size_t* const index = index_;
+        int32_t found = 0, walked = 0;
+        const Square* prev = own_;
+        // walkLine's loop over the positions found and not walked yet; false when a step is
+        // blocked. (Its window gap cannot be exceeded on a ray this short.)
+        const auto walkFound = [&]() {
+            for (; walked < found; ++walked) {
+                const Square* cur = squares[walked];
+                if (cur != nullptr && prev != nullptr) {
+                    if (lineStep(map, cur, index[walked], prev, false) == Blocked) return false;
+                    visitor.visit(x0, y0, z0, cur);
+                }
+                prev = cur;
+            }
+            return true;
+        };
+        while (major != majorEnd) {
+            major += step;
+            minorA = minorA + incA;
+            minorB = minorB + incB;
+            const int32_t m = static_cast<int32_t>(major);
+            const int32_t a = Near ? static_cast<int32_t>(minorA) : truncToInt32(minorA);
+            const int32_t b = Near ? static_cast<int32_t>(minorB) : truncToInt32(minorB);
+            const int32_t x = A == AxisX ? m : a;
+            const int32_t y = A == AxisX ? a : A == AxisY ? m : b;
+            const int32_t z = A == AxisX ? b : A == AxisY ? b : m;
+            size_t i = 0;
+            const Square* cur;
+            if constexpr (Near) {
+                i = size_t((y - originY) * width + (x - originX));
+                cur = levels_.at(z, i);
+            } else {
+                cur = squareAt(map, x, y, z, i);
+            }
+            squares[found] = cur;
+            index[found] = i;
+            ++found;
+            if (cur != nullptr && visitor.wanted(x0, y0, cur) && !walkFound()) return;
+        }
+        const Square* target = squareAt(map, x1, y1, z1);
+        if (target == nullptr || !visitor.wanted(x0, y0, target) || !walkFound()) return;
+        visitor.visit(x0, y0, z0, target);
+    }
+
+    const ChunkMap& map_;
+    const WindowLevels levels_;
+    const int32_t x0_, y0_, z0_;  ///< the light's square
+    const Square* const own_;     ///< the light's square, or null
+    const bool allNear_;
+    LightVisitor& visitor_;
+    const Square* squares_[MAX_RAY_STEPS];  ///< the squares of the ray's positions, in order
+    size_t index_[MAX_RAY_STEPS];           ///< and their window indices
 };
 
 LightShot makeShot(const Relight& relight, const Light* light, int32_t life,
@@ -340,20 +513,26 @@ void applyLight(const Relight& relight, const Light* p, const SquareRect& rect) 
         const LightShot shot = makeShot(relight, p, life, rect);
         const ChunkMap& map = relight.map;
         LightVisitor visitor(relight, shot);
-        if (const Square* own = ownSquare(map, p)) visitor.visit(p->x, p->y, p->z, own);
+        const Square* own = ownSquare(map, p);
+        if (own != nullptr) visitor.visit(p->x, p->y, p->z, own);
+        // Every ray's line box lies within the box of the origin and all targets.
+        const int32_t zTop =
+            relight.lighting.levelCount > p->z ? relight.lighting.levelCount : p->z;
+        const bool allNear = xa < xb && ya < yb &&
+                             boxNear(map, minOf64(xa, p->x), minOf64(ya, p->y), p->z < 0 ? p->z : 0,
+                                     maxOf64(xb - 1, p->x), maxOf64(yb - 1, p->y), zTop);
+        RayCaster rays(map, p, own, allNear, visitor);
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
                 for (int32_t z = 0; z <= p->z; ++z) {
-                    walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
-                             MAX_WINDOW_GAP, visitor);
+                    rays.cast(int32_t(x), int32_t(y), z);
                 }
             }
         }
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
                 for (int32_t z = relight.lighting.levelCount; z >= p->z + 1; --z) {
-                    walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z, false,
-                             MAX_WINDOW_GAP, visitor);
+                    rays.cast(int32_t(x), int32_t(y), z);
                 }
             }
         }
@@ -374,17 +553,29 @@ void applyLargeLight(const Relight& relight, const Light* p, const SquareRect& r
         const int64_t yb = minOf64(minOf64(p->y + radius, rect.y1), window.y1);
         const LightShot shot = makeShot(relight, p, life, rect);
         const Square* own = ownSquare(map, p);
-        LosVisitor plain;
+        const int32_t levels =
+            relight.lighting.levelCount < LEVELS ? relight.lighting.levelCount : LEVELS;
+        const bool allNear = xa < xb && ya < yb && levels > 0 &&
+                             boxNear(map, minOf64(xa, p->x), minOf64(ya, p->y), p->z < 0 ? p->z : 0,
+                                     maxOf64(xb - 1, p->x), maxOf64(yb - 1, p->y),
+                                     p->z > levels - 1 ? p->z : levels - 1);
+        const WindowLevels squares(map);
         for (int64_t x = xa; x < xb; ++x) {
             for (int64_t y = ya; y < yb; ++y) {
-                for (int32_t z = 0; z < relight.lighting.levelCount && z < LEVELS; ++z) {
-                    const Square* square = squareAt(map, int32_t(x), int32_t(y), z);
+                // Where squareAt would find the squares of (int32_t(x), int32_t(y)).
+                const int64_t wx = int64_t(int32_t(x)) - map.originX;
+                const int64_t wy = int64_t(int32_t(y)) - map.originY;
+                if (wx < 0 || wx >= map.widthSquares || wy < 0 || wy >= map.heightSquares) continue;
+                const size_t i = windowIndex(wx, wy, map.widthSquares);
+                for (int32_t z = 0; z < levels; ++z) {
+                    const Square* square = squares.at(z, i);
                     float f;
                     // A square the light cannot reach is not walked to: the walk has no other
                     // effect than deciding whether it is lit.
                     if (square == nullptr || !falloffAt(shot, square, f)) continue;
-                    if (square != own && walkLine(map, p->x, p->y, p->z, int32_t(x), int32_t(y), z,
-                                                  false, MAX_WINDOW_GAP, plain) == Blocked) {
+                    if (square != own &&
+                        walkLineResult(map, squares, p->x, p->y, p->z, int32_t(x), int32_t(y), z,
+                                       false, MAX_WINDOW_GAP, allNear) == Blocked) {
                         continue;
                     }
                     addLightAt(relight, shot, square, f, p->x, p->y, p->z, false);

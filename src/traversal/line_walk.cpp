@@ -9,6 +9,73 @@
 
 namespace lumetra {
 
+namespace {
+
+/// walkLine's loop without visits for a line from (x0, y0, z0) with deltas (dx, dy, dz) whose
+/// major axis is A (`Near`: see walkLine): beginLine and advanceLineOn written out, with what a
+/// step reads of the map in locals, kept out of line so that its values stay in registers.
+template <LineAxis A, bool Near>
+[[gnu::noinline]] StepResult walkPlain(const ChunkMap& map, const WindowLevels& levels, int32_t x0,
+                                       int32_t y0, int32_t z0, int64_t dx, int64_t dy, int64_t dz,
+                                       const Square* prev, bool passDoors, int32_t maxWindowGap) {
+    const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
+    const int64_t dA = A == AxisX ? dy : dx;
+    const int64_t dB = A == AxisZ ? dy : dz;
+    const int64_t step = dMajor < 0 ? -1 : 1;
+    int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
+    const int64_t majorEnd = major + dMajor;
+    float minorA = static_cast<float>(A == AxisX ? y0 : x0) + 0.5f;
+    float minorB = static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f;
+    float incA = 0.0f, incB = 0.0f;
+    if (dMajor != 0) {  // a line of length zero takes no step (and 0 / 0 is never formed)
+        incA = detail::minorIncrement(dA, dMajor, step);
+        incB = detail::minorIncrement(dB, dMajor, step);
+    }
+    const int64_t originX = map.originX, originY = map.originY;
+    const int64_t width = map.widthSquares, height = map.heightSquares;
+    StepResult outcome = Clear;
+    int64_t gap = 0;  // steps since the last window crossed (or since the start)
+    while (major != majorEnd) {
+        major += step;
+        minorA = minorA + incA;
+        minorB = minorB + incB;
+        const int32_t m = static_cast<int32_t>(major);
+        const int32_t a = Near ? static_cast<int32_t>(minorA) : truncToInt32(minorA);
+        const int32_t b = Near ? static_cast<int32_t>(minorB) : truncToInt32(minorB);
+        const int32_t x = A == AxisX ? m : a;
+        const int32_t y = A == AxisX ? a : A == AxisY ? m : b;
+        const int32_t z = A == AxisX ? b : A == AxisY ? b : m;
+        const Square* cur = nullptr;
+        size_t i = 0;
+        const int64_t wx = int64_t(x) - originX;
+        const int64_t wy = int64_t(y) - originY;
+        if (Near || (wx >= 0 && wx < width && wy >= 0 && wy < height)) {
+            i = size_t(wy * width + wx);
+            cur = levels.at(z, i);
+        }
+        if (cur != nullptr && prev != nullptr) {
+            const StepResult r = lineStep(map, cur, i, prev, passDoors);
+            if (r == Blocked) return Blocked;
+            // As in walkLine.
+            const bool window = r == ThroughWindow;
+            if (window) {
+                if (outcome == Clear || outcome == ThroughOpenDoor) outcome = ThroughWindow;
+            } else if (outcome == Clear) {
+                outcome = r;
+            }
+            if (window) {
+                if (gap > maxWindowGap) return Blocked;
+                gap = 0;
+            }
+        }
+        prev = cur;
+        ++gap;
+    }
+    return outcome;
+}
+
+}  // namespace
+
 void LosVisitor::visit(int32_t, int32_t, int32_t, const Square*) {}
 
 StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
@@ -68,6 +135,36 @@ StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int
     // The target is reported once more, without a test, when it exists.
     if (const Square* target = squareAt(map, x1, y1, z1)) visitor.visit(x0, y0, z0, target);
     return result;
+}
+
+StepResult walkLineResult(const ChunkMap& map, const WindowLevels& levels, int32_t x0, int32_t y0,
+                          int32_t z0, int32_t x1, int32_t y1, int32_t z1, bool passDoors,
+                          int32_t maxWindowGap, bool knownNear) {
+    if (int64_t(z1) == int64_t(z0) - 1) {
+        const Square* target = squareAt(map, x1, y1, z1);
+        if (target != nullptr && (target->flags & LinksUp)) z1 = z0;
+    }
+    const Square* prev = squareAt(map, x0, y0, z0);
+    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0, dz = int64_t(z1) - z0;
+    LineBox box;
+    const bool near = knownNear || (lineBox(x0, y0, z0, x1, y1, z1, box) && insideWindow(map, box));
+    switch (majorAxis(dx, dy, dz)) {
+        case AxisX:
+            return near ? walkPlain<AxisX, true>(map, levels, x0, y0, z0, dx, dy, dz, prev,
+                                                 passDoors, maxWindowGap)
+                        : walkPlain<AxisX, false>(map, levels, x0, y0, z0, dx, dy, dz, prev,
+                                                  passDoors, maxWindowGap);
+        case AxisY:
+            return near ? walkPlain<AxisY, true>(map, levels, x0, y0, z0, dx, dy, dz, prev,
+                                                 passDoors, maxWindowGap)
+                        : walkPlain<AxisY, false>(map, levels, x0, y0, z0, dx, dy, dz, prev,
+                                                  passDoors, maxWindowGap);
+        default:
+            return near ? walkPlain<AxisZ, true>(map, levels, x0, y0, z0, dx, dy, dz, prev,
+                                                 passDoors, maxWindowGap)
+                        : walkPlain<AxisZ, false>(map, levels, x0, y0, z0, dx, dy, dz, prev,
+                                                  passDoors, maxWindowGap);
+    }
 }
 
 }  // namespace lumetra

@@ -9,6 +9,7 @@ namespace lumetra {
 
 struct ChunkMap;
 struct Square;
+class WindowLevels;
 
 /// Receives every square a walk reaches. The base visit does nothing: use it plainly when only
 /// the walk's result matters. A visitor may see the same square more than once in one walk.
@@ -27,5 +28,13 @@ constexpr int32_t MAX_WINDOW_GAP = 10000;
 /// visited again at the end.
 StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1,
                     int32_t z1, bool passDoors, int32_t maxWindowGap, LosVisitor& visitor);
+
+/// walkLine's result alone, for a caller with nothing to visit; `levels` are the map's (built
+/// once for many lines). `knownNear`: the caller knows that lineBox holds for the line (after
+/// walkLine's change of target level) and that its box lies inside the window, as for every
+/// line it walks within a box it tested once.
+StepResult walkLineResult(const ChunkMap& map, const WindowLevels& levels, int32_t x0, int32_t y0,
+                          int32_t z0, int32_t x1, int32_t y1, int32_t z1, bool passDoors,
+                          int32_t maxWindowGap, bool knownNear);
 
 }  // namespace lumetra

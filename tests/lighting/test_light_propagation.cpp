@@ -4,14 +4,20 @@
 // relight clear exactly what the last one lit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "lighting/contributions.h"
+#include "lighting/frame_inputs.h"
+#include "lighting/light_propagation.h"
 #include "propagation_helpers.h"
+#include "traversal/line_walk.h"
 
 namespace lumetra::test {
 namespace {
@@ -524,6 +530,105 @@ TEST_F(RelightTest, ARoomCoveringTheWholeWindowLightsEachSquareOnce) {
                       (std::vector<Entry>{{5, x, y, 0, 5, packedColour(0.9f, 0.8f, 0.7f, 1)}}));
         }
     }
+}
+
+// ---- The rays of a small light ---------------------------------------------------------
+
+/// Collects the squares a light's rays visit in the range that counts (-10 .. 9 squares from
+/// the ray's origin on either axis).
+class RayVisits final : public LosVisitor {
+public:
+    void visit(int32_t ox, int32_t oy, int32_t, const Square* square) override {
+        const int64_t dx = int64_t(square->x) - ox, dy = int64_t(square->y) - oy;
+        if (dx >= -10 && dx <= 9 && dy >= -10 && dy <= 9) seen.insert(square);
+    }
+    std::set<const Square*> seen;
+};
+
+TEST(SmallLightRays, LightExactlyTheSquaresInReachThatTheirWholeWalksVisit) {
+    // Rays stop once nothing left on them can be lit; walking every ray to its end must find
+    // the same squares.
+    std::mt19937 rng(20261208u);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    StateSketch sketch(0, 0, 3, 3);  // 30 x 30 squares
+    constexpr int32_t levels = 4;
+    for (int32_t z = 0; z < levels; ++z) {
+        for (int32_t x = 0; x < 30; ++x) {
+            for (int32_t y = 0; y < 30; ++y) {
+                if (!chance(z == 0 ? 0.95 : 0.5)) continue;
+                Square* s = sketch.add(x, y, z);
+                for (int bit = 0; bit < 27; ++bit) {
+                    if (chance(0.04)) s->blockMask |= 1u << bit;
+                }
+                if (chance(0.08)) s->flags |= LinksUp;
+            }
+        }
+    }
+    sketch.refreshCells();
+    PlayerState* state = sketch.state;
+    const ChunkMap& map = state->chunkMap;
+    ensureLevels(state->lighting, levels, size_t(map.widthSquares) * size_t(map.heightSquares));
+    state->lighting.levelCount = levels;
+    const FrameInputs frame{};
+    const Relight relight{state->lighting, state->chunkMap, frame, true};
+    int64_t lit = 0, dark = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int32_t z = 0; z < levels; ++z) {
+            LevelBlock& work = sketch.working(z);
+            for (size_t i = 0; i < size_t(map.widthSquares) * size_t(map.heightSquares); ++i) {
+                clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+            }
+        }
+        Light light;
+        light.id = round;
+        light.x = pick(-3, 32);
+        light.y = pick(-3, 32);
+        light.z = pick(-1, levels);
+        light.radius = pick(1, 10);
+        light.r = light.g = light.b = 1.0f;
+        light.life = -1;
+        light.activeInState[state->lighting.playerIndex] = 1;
+        applyLight(relight, &light, windowRect(map));
+
+        // Every ray in full, in the order the light casts them.
+        RayVisits rays;
+        const int32_t r = light.radius;
+        if (const Square* own = squareAt(map, light.x, light.y, light.z)) {
+            rays.visit(light.x, light.y, light.z, own);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int32_t x = std::max(light.x - r, 0); x < std::min(light.x + r, 30); ++x) {
+                for (int32_t y = std::max(light.y - r, 0); y < std::min(light.y + r, 30); ++y) {
+                    for (int32_t z = pass == 0 ? 0 : light.z + 1;
+                         z <= (pass == 0 ? light.z : levels); ++z) {
+                        walkLine(map, light.x, light.y, light.z, x, y, z, false, MAX_WINDOW_GAP,
+                                 rays);
+                    }
+                }
+            }
+        }
+        for (int32_t z = 0; z < levels; ++z) {
+            for (int32_t x = 0; x < 30; ++x) {
+                for (int32_t y = 0; y < 30; ++y) {
+                    const Square* s = squareAt(map, x, y, z);
+                    if (s == nullptr) continue;
+                    const int64_t d2 = levelDistance2(x - light.x, y - light.y, z - light.z);
+                    const bool inReach = std::sqrt(static_cast<float>(d2)) <= static_cast<float>(r);
+                    const bool expected = inReach && rays.seen.count(s) != 0;
+                    const int32_t entries = contributionCount(sketch.working(z), sketch.index(x, y),
+                                                              ContributionList::Lights);
+                    EXPECT_EQ(entries, expected ? 1 : 0)
+                        << "light (" << light.x << ", " << light.y << ", " << light.z << ") radius "
+                        << r << ", square (" << x << ", " << y << ", " << z << ")";
+                    if (inReach) (expected ? lit : dark)++;
+                }
+            }
+        }
+    }
+    // Walls leave squares in reach dark, so the agreement is not trivial.
+    EXPECT_GT(lit, 2000);
+    EXPECT_GT(dark, 500);
 }
 
 }  // namespace

@@ -309,5 +309,59 @@ TEST(LineBoxTest, EveryPositionOfALineWithAKnownBoxLiesInIt) {
     EXPECT_GT(unknown, 1000) << "far from it they do not";
 }
 
+// ---------------------------------------------------------------------------------------------
+// The result alone
+
+TEST(LineWalkResult, AgreesWithTheWalkOnRandomWorldsWhetherOrNotTheBoxIsKnownInAdvance) {
+    std::mt19937 rng(20261208u);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    TraversalWorld world(0, 0, 4, 4);  // 40 x 40 squares, levels 0..2
+    for (int z = 0; z <= 2; ++z) {
+        for (int x = 0; x < 40; ++x) {
+            for (int y = 0; y < 40; ++y) {
+                if (!chance(0.9)) continue;
+                Square* s = world.add(x, y, z);
+                for (int bit = 0; bit < 27; ++bit) {
+                    if (chance(0.03)) s->blockMask |= 1u << bit;
+                }
+                if (chance(0.06)) s->flags |= LinksUp;
+                if (chance(0.05)) TraversalWorld::addDoor(s, chance(0.5), chance(0.5), chance(0.5));
+                if (chance(0.04)) {
+                    TraversalWorld::addWindow(s, chance(0.5), chance(0.5), chance(0.5));
+                }
+            }
+        }
+    }
+    world.refresh();
+    const ChunkMap& map = world.state->chunkMap;
+    const WindowLevels levels(map);
+    int outcomes[5] = {};
+    for (int i = 0; i < 3000; ++i) {
+        const int32_t x0 = pick(2, 37), y0 = pick(2, 37), z0 = pick(0, 2);
+        const bool inside = chance(0.8);  // else the target may lie outside the window
+        const int32_t x1 = inside ? pick(1, 38) : pick(-6, 45);
+        const int32_t y1 = inside ? pick(1, 38) : pick(-6, 45);
+        const int32_t z1 = pick(-1, 3);
+        const bool passDoors = chance(0.2);
+        const int32_t gap = chance(0.2) ? 3 : MAX_WINDOW_GAP;
+        LosVisitor plain;
+        const StepResult walked = walkLine(map, x0, y0, z0, x1, y1, z1, passDoors, gap, plain);
+        EXPECT_EQ(walkLineResult(map, levels, x0, y0, z0, x1, y1, z1, passDoors, gap, false),
+                  walked)
+            << x0 << "," << y0 << "," << z0 << " -> " << x1 << "," << y1 << "," << z1;
+        // Within a box the caller tested once, as the lights do.
+        LineBox box;
+        if (inside && lineBox(1, 1, -1, 38, 38, 3, box) && insideWindow(map, box)) {
+            EXPECT_EQ(walkLineResult(map, levels, x0, y0, z0, x1, y1, z1, passDoors, gap, true),
+                      walked)
+                << x0 << "," << y0 << "," << z0 << " -> " << x1 << "," << y1 << "," << z1;
+        }
+        ++outcomes[int(walked)];
+    }
+    // Lines are blocked, clear and through doors and windows, so the agreement is not trivial.
+    for (int r = 0; r < 5; ++r) EXPECT_GT(outcomes[r], 20) << "result " << r;
+}
+
 }  // namespace
 }  // namespace lumetra::test

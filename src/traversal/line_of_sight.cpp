@@ -42,9 +42,12 @@ template <LineAxis A, bool Near, bool Planar>
     // A planar line's level: its level coordinate never changes, and truncates to the viewer's
     // level (or to the one above it for a negative level, as truncation goes toward zero).
     const int32_t planeZ = Planar ? truncToInt32(line.minorB) : 0;
-    const bool onMap = static_cast<uint32_t>(planeZ) < uint32_t(LEVELS);
-    const Square* const* const planeSquares = onMap ? squares[planeZ] : nullptr;
-    uint32_t* const planeSteps = onMap ? steps[planeZ] : nullptr;
+    // The squares and step memo of the level the line is on: a planar line's throughout, and a
+    // line that changes level looks them up again only when it does (at first the viewer's).
+    const int32_t startZ = Planar ? planeZ : viewerZ;
+    const bool onMap = static_cast<uint32_t>(startZ) < uint32_t(LEVELS);
+    const Square* const* levelSquares = onMap ? squares[startZ] : nullptr;
+    uint32_t* levelSteps = onMap ? steps[startZ] : nullptr;
     const int64_t originX = map.originX, originY = map.originY;
     const int64_t width = map.widthSquares, height = map.heightSquares;
     uint8_t* const entries = cache.entries;
@@ -120,6 +123,13 @@ template <LineAxis A, bool Near, bool Planar>
     while (!lineDone(line)) {
         advance();
         const int32_t z = Planar ? planeZ : line.z;
+        if constexpr (!Planar) {
+            if (z != prevZ) {
+                const bool on = static_cast<uint32_t>(z) < uint32_t(LEVELS);
+                levelSquares = on ? squares[z] : nullptr;
+                levelSteps = on ? steps[z] : nullptr;
+            }
+        }
         const Square* cur = nullptr;
         size_t i = 0;
         const int64_t wx = int64_t(line.x) - originX;
@@ -131,7 +141,7 @@ template <LineAxis A, bool Near, bool Planar>
                     at += indexStep[da + 1];
                     atEntry += entryStep[da + 1];
                     if constexpr (!Planar) {
-                        atEntry += int64_t(z - prevZ) * (LOS_SIZE_XY * LOS_SIZE_XY);
+                        if (z != prevZ) atEntry += int64_t(z - prevZ) * (LOS_SIZE_XY * LOS_SIZE_XY);
                     }
                 } else {
                     at = int64_t(windowIndex(wx, wy, int32_t(width)));
@@ -142,11 +152,7 @@ template <LineAxis A, bool Near, bool Planar>
             } else {
                 i = windowIndex(wx, wy, int32_t(width));
             }
-            if constexpr (Planar) {
-                if (planeSquares != nullptr) cur = planeSquares[i];
-            } else if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && squares[z] != nullptr) {
-                cur = squares[z][i];
-            }
+            if (levelSquares != nullptr) cur = levelSquares[i];
         }
         bool placed = false;
         if (cur != nullptr) {
@@ -158,8 +164,7 @@ template <LineAxis A, bool Near, bool Planar>
                 if constexpr (A != AxisZ) {
                     const int64_t da = int64_t(minorA()) - prevA;
                     if (prevPlaced && placed && (Planar || prevZ == z) && da >= -1 && da <= 1) {
-                        const uint32_t* memo = Planar ? planeSteps : steps[z];
-                        nibble = (memo[i] >> shift[da + 1]) & 0xFu;
+                        nibble = (levelSteps[i] >> shift[da + 1]) & 0xFu;
                     }
                 }
                 const StepResult r = (nibble & STEP_KNOWN) ? static_cast<StepResult>(nibble & 0x7u)

@@ -169,8 +169,9 @@ inline void advanceNearLineOn(LineSteps& line) {
 /// (x1, y1, z1) lies in, when that can be known in advance. The minor coordinates run from the
 /// origin's + 0.5 to the target's + 0.5; each float addition is off by at most half a unit in
 /// the last place of the value and the increment by one part in 2^24, so while the number of
-/// steps times that error stays below half a square every position truncates (toward zero)
-/// into [min, max + 1] of origin and target on each axis. Far from the world's origin or on
+/// steps times that error stays below half a square every value lies strictly between min and
+/// max + 1 of origin and target on each axis. It truncates (toward zero) into [min, max] where
+/// min is not negative, and into [min, max + 1] where it is. Far from the world's origin or on
 /// very long lines the error can reach a square, and the box is not known.
 struct LineBox {
     int64_t lo[3];  ///< x, y, z
@@ -183,11 +184,12 @@ inline bool lineBox(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, 
     int64_t steps = 0, largest = 0;
     for (int k = 0; k < 3; ++k) {
         box.lo[k] = a[k] < b[k] ? a[k] : b[k];
-        box.hi[k] = (a[k] < b[k] ? b[k] : a[k]) + 1;
+        const int64_t top = (a[k] < b[k] ? b[k] : a[k]) + 1;  // the values stay below it
+        box.hi[k] = box.lo[k] < 0 ? top : top - 1;
         const int64_t d = b[k] - a[k];
         const int64_t span = d < 0 ? -d : d;
         if (span > steps) steps = span;
-        for (int64_t v : {box.lo[k], box.hi[k]}) {
+        for (int64_t v : {box.lo[k], top}) {
             const int64_t m = v < 0 ? -v : v;
             if (m > largest) largest = m;
         }

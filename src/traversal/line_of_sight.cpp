@@ -2,6 +2,8 @@
 // recorded in the cache, so that a pass's many lines share their work.
 #include "traversal/line_of_sight.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "core/limits.h"
@@ -17,6 +19,17 @@ namespace {
 // Cache entries: 0 no line has reached the square yet; otherwise the StepResult plus one.
 constexpr uint8_t LOS_VISIBLE = 1;
 constexpr uint8_t LOS_BLOCKED = 4;
+
+/// Whether `square` lies at (x, y, z). Its x and y are read as one 64-bit value and compared
+/// with the two packed in registers: compared one by one, the compiler packs them through the
+/// stack, and the wide read of two narrow stores waits for them.
+inline bool standsAt(const Square* square, int32_t x, int32_t y, int32_t z) {
+    static_assert(offsetof(Square, y) == offsetof(Square, x) + sizeof(int32_t));
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t xy;
+    std::memcpy(&xy, &square->x, sizeof xy);
+    return xy == (uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32) && square->z == z;
+}
 
 /// Walks a line from the viewer square (`prev`, null when absent) and records every position it
 /// reaches; returns what it found for the target. `Near`: the line is known to stay in the window
@@ -156,7 +169,7 @@ template <LineAxis A, bool Near, bool Planar>
         }
         bool placed = false;
         if (cur != nullptr) {
-            placed = !passDoors && cur->x == line.x && cur->y == line.y && cur->z == z;
+            placed = !passDoors && standsAt(cur, line.x, line.y, z);
             if (prev != nullptr) {
                 // lineStep, with the level's memo at hand: a remembered same-level step between
                 // placed squares is answered here, anything else by lineStep itself.

@@ -31,6 +31,35 @@ inline bool standsAt(const Square* square, int32_t x, int32_t y, int32_t z) {
     return xy == (uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32) && square->z == z;
 }
 
+/// The rest of a near line (lineBox) after a blocked step: every position it still reaches is
+/// recorded blocked unless a line reached it first. A position's cache entry is its major
+/// coordinate, first and second minor ones times the entry's strides along their axes, plus
+/// `base`: the major part moves by a fixed stride per step, and the minor coordinates, within
+/// the cache, truncate with a plain conversion. (A planar line's level is in `base`.)
+template <LineAxis A, bool Planar>
+[[gnu::noinline]] void blockedTail(uint8_t* entries, uint32_t generation, const LineSteps& line,
+                                   int64_t base) {
+    constexpr int64_t LEVEL = int64_t(LOS_SIZE_XY) * LOS_SIZE_XY, ROW = LOS_SIZE_XY;
+    constexpr int64_t majorStride = A == AxisX ? 1 : A == AxisY ? ROW : LEVEL;
+    constexpr int64_t strideA = A == AxisX ? ROW : 1;  // x for a y- or z-major line, else y
+    constexpr int64_t strideB = Planar ? 0 : A == AxisZ ? ROW : LEVEL;
+    const uint8_t blocked = uint8_t((generation << 2) | 2);
+    const int64_t stride = line.step * majorStride;
+    int64_t major = line.major * majorStride + base;
+    float minorA = line.minorA, minorB = line.minorB;
+    for (int64_t n = line.step * (line.majorEnd - line.major); n > 0; --n) {
+        major += stride;
+        minorA = minorA + line.incA;
+        int64_t entry = major + int64_t(minorA) * strideA;
+        if constexpr (!Planar) {
+            minorB = minorB + line.incB;
+            entry += int64_t(minorB) * strideB;
+        }
+        uint8_t& e = entries[entry];
+        if ((e >> 2) != generation) e = blocked;
+    }
+}
+
 /// Walks a line from the viewer square (`prev`, null when absent) and records every position it
 /// reaches; returns what it found for the target. `Near`: the line is known to stay in the window
 /// and in the cache (lineBox), so positions are neither clipped to the window nor to the cache.
@@ -185,9 +214,15 @@ template <LineAxis A, bool Near, bool Planar>
                 if (r == Blocked) {
                     // Everything from here on is blocked: only the positions are recorded.
                     record(LOS_BLOCKED);
-                    while (!lineDone(line)) {
-                        advance();
-                        record(LOS_BLOCKED);
+                    if constexpr (Near) {
+                        blockedTail<A, Planar>(
+                            entries, generation, line,
+                            entryBase + (Planar ? int64_t(planeZ) * LOS_SIZE_XY * LOS_SIZE_XY : 0));
+                    } else {
+                        while (!lineDone(line)) {
+                            advance();
+                            record(LOS_BLOCKED);
+                        }
                     }
                     return LOS_BLOCKED;
                 }

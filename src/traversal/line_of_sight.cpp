@@ -74,22 +74,23 @@ template <LineAxis A, bool Near, bool Planar>
 [[gnu::noinline]] uint8_t walkSight(const ChunkMap& map, LosCache& cache, LineSteps line,
                                     const Square* prev, int32_t viewerX, int32_t viewerY,
                                     int32_t viewerZ, bool passDoors) {
-    const Square* const* squares[LEVELS];
-    uint32_t* steps[LEVELS];
-    for (int32_t z = 0; z < LEVELS; ++z) {
-        const LevelCells& cells = map.cells[z];
-        squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
-        steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
-    }
+    // The squares and step memo of level z (null where it has none).
+    const auto levelCells = [&map](int32_t z, const Square* const*& squares, uint32_t*& steps) {
+        squares = nullptr;
+        steps = nullptr;
+        if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && hasCells(map.cells[z])) {
+            squares = map.cells[z].squares.data();
+            steps = map.cells[z].steps.data();
+        }
+    };
     // A planar line's level: its level coordinate never changes, and truncates to the viewer's
     // level (or to the one above it for a negative level, as truncation goes toward zero).
     const int32_t planeZ = Planar ? truncToInt32(line.minorB) : 0;
     // The squares and step memo of the level the line is on: a planar line's throughout, and a
     // line that changes level looks them up again only when it does (at first the viewer's).
-    const int32_t startZ = Planar ? planeZ : viewerZ;
-    const bool onMap = static_cast<uint32_t>(startZ) < uint32_t(LEVELS);
-    const Square* const* levelSquares = onMap ? squares[startZ] : nullptr;
-    uint32_t* levelSteps = onMap ? steps[startZ] : nullptr;
+    const Square* const* levelSquares;
+    uint32_t* levelSteps;
+    levelCells(Planar ? planeZ : viewerZ, levelSquares, levelSteps);
     const int64_t originX = map.originX, originY = map.originY;
     const int64_t width = map.widthSquares, height = map.heightSquares;
     uint8_t* const entries = cache.entries;
@@ -166,11 +167,7 @@ template <LineAxis A, bool Near, bool Planar>
         advance();
         const int32_t z = Planar ? planeZ : line.z;
         if constexpr (!Planar) {
-            if (z != prevZ) {
-                const bool on = static_cast<uint32_t>(z) < uint32_t(LEVELS);
-                levelSquares = on ? squares[z] : nullptr;
-                levelSteps = on ? steps[z] : nullptr;
-            }
+            if (z != prevZ) levelCells(z, levelSquares, levelSteps);
         }
         const Square* cur = nullptr;
         size_t i = 0;

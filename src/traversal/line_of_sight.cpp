@@ -2,6 +2,8 @@
 // recorded in the cache, so that a pass's many lines share their work.
 #include "traversal/line_of_sight.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "core/limits.h"
@@ -18,6 +20,46 @@ namespace {
 constexpr uint8_t LOS_VISIBLE = 1;
 constexpr uint8_t LOS_BLOCKED = 4;
 
+/// Whether `square` lies at (x, y, z). Its x and y are read as one 64-bit value and compared
+/// with the two packed in registers: compared one by one, the compiler packs them through the
+/// stack, and the wide read of two narrow stores waits for them.
+inline bool standsAt(const Square* square, int32_t x, int32_t y, int32_t z) {
+    static_assert(offsetof(Square, y) == offsetof(Square, x) + sizeof(int32_t));
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t xy;
+    std::memcpy(&xy, &square->x, sizeof xy);
+    return xy == (uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32) && square->z == z;
+}
+
+/// The rest of a near line (lineBox) after a blocked step: every position it still reaches is
+/// recorded blocked unless a line reached it first. A position's cache entry is its major
+/// coordinate, first and second minor ones times the entry's strides along their axes, plus
+/// `base`: the major part moves by a fixed stride per step, and the minor coordinates, within
+/// the cache, truncate with a plain conversion. (A planar line's level is in `base`.)
+template <LineAxis A, bool Planar>
+[[gnu::noinline]] void blockedTail(uint8_t* entries, uint32_t generation, const LineSteps& line,
+                                   int64_t base) {
+    constexpr int64_t LEVEL = int64_t(LOS_SIZE_XY) * LOS_SIZE_XY, ROW = LOS_SIZE_XY;
+    constexpr int64_t majorStride = A == AxisX ? 1 : A == AxisY ? ROW : LEVEL;
+    constexpr int64_t strideA = A == AxisX ? ROW : 1;  // x for a y- or z-major line, else y
+    constexpr int64_t strideB = Planar ? 0 : A == AxisZ ? ROW : LEVEL;
+    const uint8_t blocked = uint8_t((generation << 2) | 2);
+    const int64_t stride = line.step * majorStride;
+    int64_t major = line.major * majorStride + base;
+    float minorA = line.minorA, minorB = line.minorB;
+    for (int64_t n = line.step * (line.majorEnd - line.major); n > 0; --n) {
+        major += stride;
+        minorA = minorA + line.incA;
+        int64_t entry = major + int64_t(minorA) * strideA;
+        if constexpr (!Planar) {
+            minorB = minorB + line.incB;
+            entry += int64_t(minorB) * strideB;
+        }
+        uint8_t& e = entries[entry];
+        if ((e >> 2) != generation) e = blocked;
+    }
+}
+
 /// Walks a line from the viewer square (`prev`, null when absent) and records every position it
 /// reaches; returns what it found for the target. `Near`: the line is known to stay in the window
 /// and in the cache (lineBox), so positions are neither clipped to the window nor to the cache.
@@ -32,19 +74,23 @@ template <LineAxis A, bool Near, bool Planar>
 [[gnu::noinline]] uint8_t walkSight(const ChunkMap& map, LosCache& cache, LineSteps line,
                                     const Square* prev, int32_t viewerX, int32_t viewerY,
                                     int32_t viewerZ, bool passDoors) {
-    const Square* const* squares[LEVELS];
-    uint32_t* steps[LEVELS];
-    for (int32_t z = 0; z < LEVELS; ++z) {
-        const LevelCells& cells = map.cells[z];
-        squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
-        steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
-    }
+    // The squares and step memo of level z (null where it has none).
+    const auto levelCells = [&map](int32_t z, const Square* const*& squares, uint32_t*& steps) {
+        squares = nullptr;
+        steps = nullptr;
+        if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && hasCells(map.cells[z])) {
+            squares = map.cells[z].squares.data();
+            steps = map.cells[z].steps.data();
+        }
+    };
     // A planar line's level: its level coordinate never changes, and truncates to the viewer's
     // level (or to the one above it for a negative level, as truncation goes toward zero).
     const int32_t planeZ = Planar ? truncToInt32(line.minorB) : 0;
-    const bool onMap = static_cast<uint32_t>(planeZ) < uint32_t(LEVELS);
-    const Square* const* const planeSquares = onMap ? squares[planeZ] : nullptr;
-    uint32_t* const planeSteps = onMap ? steps[planeZ] : nullptr;
+    // The squares and step memo of the level the line is on: a planar line's throughout, and a
+    // line that changes level looks them up again only when it does (at first the viewer's).
+    const Square* const* levelSquares;
+    uint32_t* levelSteps;
+    levelCells(Planar ? planeZ : viewerZ, levelSquares, levelSteps);
     const int64_t originX = map.originX, originY = map.originY;
     const int64_t width = map.widthSquares, height = map.heightSquares;
     uint8_t* const entries = cache.entries;
@@ -120,6 +166,9 @@ template <LineAxis A, bool Near, bool Planar>
     while (!lineDone(line)) {
         advance();
         const int32_t z = Planar ? planeZ : line.z;
+        if constexpr (!Planar) {
+            if (z != prevZ) levelCells(z, levelSquares, levelSteps);
+        }
         const Square* cur = nullptr;
         size_t i = 0;
         const int64_t wx = int64_t(line.x) - originX;
@@ -131,7 +180,7 @@ template <LineAxis A, bool Near, bool Planar>
                     at += indexStep[da + 1];
                     atEntry += entryStep[da + 1];
                     if constexpr (!Planar) {
-                        atEntry += int64_t(z - prevZ) * (LOS_SIZE_XY * LOS_SIZE_XY);
+                        if (z != prevZ) atEntry += int64_t(z - prevZ) * (LOS_SIZE_XY * LOS_SIZE_XY);
                     }
                 } else {
                     at = int64_t(windowIndex(wx, wy, int32_t(width)));
@@ -142,15 +191,11 @@ template <LineAxis A, bool Near, bool Planar>
             } else {
                 i = windowIndex(wx, wy, int32_t(width));
             }
-            if constexpr (Planar) {
-                if (planeSquares != nullptr) cur = planeSquares[i];
-            } else if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && squares[z] != nullptr) {
-                cur = squares[z][i];
-            }
+            if (levelSquares != nullptr) cur = levelSquares[i];
         }
         bool placed = false;
         if (cur != nullptr) {
-            placed = !passDoors && cur->x == line.x && cur->y == line.y && cur->z == z;
+            placed = !passDoors && standsAt(cur, line.x, line.y, z);
             if (prev != nullptr) {
                 // lineStep, with the level's memo at hand: a remembered same-level step between
                 // placed squares is answered here, anything else by lineStep itself.
@@ -158,8 +203,7 @@ template <LineAxis A, bool Near, bool Planar>
                 if constexpr (A != AxisZ) {
                     const int64_t da = int64_t(minorA()) - prevA;
                     if (prevPlaced && placed && (Planar || prevZ == z) && da >= -1 && da <= 1) {
-                        const uint32_t* memo = Planar ? planeSteps : steps[z];
-                        nibble = (memo[i] >> shift[da + 1]) & 0xFu;
+                        nibble = (levelSteps[i] >> shift[da + 1]) & 0xFu;
                     }
                 }
                 const StepResult r = (nibble & STEP_KNOWN) ? static_cast<StepResult>(nibble & 0x7u)
@@ -167,9 +211,15 @@ template <LineAxis A, bool Near, bool Planar>
                 if (r == Blocked) {
                     // Everything from here on is blocked: only the positions are recorded.
                     record(LOS_BLOCKED);
-                    while (!lineDone(line)) {
-                        advance();
-                        record(LOS_BLOCKED);
+                    if constexpr (Near) {
+                        blockedTail<A, Planar>(
+                            entries, generation, line,
+                            entryBase + (Planar ? int64_t(planeZ) * LOS_SIZE_XY * LOS_SIZE_XY : 0));
+                    } else {
+                        while (!lineDone(line)) {
+                            advance();
+                            record(LOS_BLOCKED);
+                        }
                     }
                     return LOS_BLOCKED;
                 }

@@ -10,7 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 #include "core/numeric.h"
 #include "world/chunk_map.h"
@@ -169,8 +168,9 @@ inline void advanceNearLineOn(LineSteps& line) {
 /// (x1, y1, z1) lies in, when that can be known in advance. The minor coordinates run from the
 /// origin's + 0.5 to the target's + 0.5; each float addition is off by at most half a unit in
 /// the last place of the value and the increment by one part in 2^24, so while the number of
-/// steps times that error stays below half a square every position truncates (toward zero)
-/// into [min, max + 1] of origin and target on each axis. Far from the world's origin or on
+/// steps times that error stays below half a square every value lies strictly between min and
+/// max + 1 of origin and target on each axis. It truncates (toward zero) into [min, max] where
+/// min is not negative, and into [min, max + 1] where it is. Far from the world's origin or on
 /// very long lines the error can reach a square, and the box is not known.
 struct LineBox {
     int64_t lo[3];  ///< x, y, z
@@ -179,19 +179,21 @@ struct LineBox {
 
 inline bool lineBox(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                     LineBox& box) {
-    const int64_t a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
+    // Per axis: the box, the span (the steps are the largest) and the largest magnitude of
+    // lo and top, which is the larger of -lo and top as lo < top.
     int64_t steps = 0, largest = 0;
-    for (int k = 0; k < 3; ++k) {
-        box.lo[k] = a[k] < b[k] ? a[k] : b[k];
-        box.hi[k] = (a[k] < b[k] ? b[k] : a[k]) + 1;
-        const int64_t d = b[k] - a[k];
-        const int64_t span = d < 0 ? -d : d;
-        if (span > steps) steps = span;
-        for (int64_t v : {box.lo[k], box.hi[k]}) {
-            const int64_t m = v < 0 ? -v : v;
-            if (m > largest) largest = m;
-        }
-    }
+    const auto axis = [&](int k, int64_t a, int64_t b) {
+        const int64_t lo = a < b ? a : b, hi = a < b ? b : a;
+        const int64_t top = hi + 1;  // the values stay below it
+        box.lo[k] = lo;
+        box.hi[k] = lo < 0 ? top : hi;
+        steps = hi - lo > steps ? hi - lo : steps;
+        const int64_t m = -lo > top ? -lo : top;
+        largest = m > largest ? m : largest;
+    };
+    axis(0, x0, x1);
+    axis(1, y0, y1);
+    axis(2, z0, z1);
     // Every value the minor coordinates take is below 2^e in magnitude, where a float is exact
     // to 2^(e - 24): steps * (2^(e - 25) + 2^-24) < 1/2, times 2^24.
     const int e = std::bit_width(uint64_t(largest + 2));

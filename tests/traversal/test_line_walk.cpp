@@ -309,6 +309,36 @@ TEST(LineBoxTest, EveryPositionOfALineWithAKnownBoxLiesInIt) {
     EXPECT_GT(unknown, 1000) << "far from it they do not";
 }
 
+TEST(LineBoxTest, OnNonNegativeCoordinatesThePositionsStayWithinTheEndsThemselves) {
+    // A viewer in the middle of a 200 x 200 window at the world's origin, every target of the
+    // window on three levels: no position passes the larger end on any axis, so the box ends
+    // there, and the window's last row and column are near.
+    int known = 0;
+    for (int32_t z1 : {0, 3, 7}) {
+        for (int32_t y1 = 0; y1 < 200; ++y1) {
+            for (int32_t x1 = 0; x1 < 200; ++x1) {
+                LineBox box;
+                if (!lineBox(100, 100, 0, x1, y1, z1, box)) continue;
+                ++known;
+                ASSERT_EQ(box.hi[0], std::max(100, x1));
+                ASSERT_EQ(box.hi[1], std::max(100, y1));
+                ASSERT_EQ(box.hi[2], z1);
+                LineSteps line;
+                beginLine(line, 100, 100, 0, x1, y1, z1);
+                while (!lineDone(line)) {
+                    advanceLine(line);
+                    const int64_t p[3] = {line.x, line.y, line.z};
+                    for (int a = 0; a < 3; ++a) {
+                        ASSERT_GE(p[a], box.lo[a]) << x1 << "," << y1 << "," << z1;
+                        ASSERT_LE(p[a], box.hi[a]) << x1 << "," << y1 << "," << z1;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(known, 3 * 200 * 200);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The result alone
 

@@ -356,15 +356,14 @@ StepResult walkLineOfSight(const LosView& view, size_t target, int32_t x, int32_
     return seen == LOS_VISIBLE ? Clear : Blocked;
 }
 
-StepResult lineOfSightBelow(const LosQuery& query, int32_t x, int32_t y, int32_t z) {
-    const LosView& view = *query.view;
+StepResult lineOfSightBelow(const LosView& view, int32_t x, int32_t y, int32_t z) {
     const int64_t wx = int64_t(x) - view.originX;
     const int64_t wy = int64_t(y) - view.originY;
     if (wx >= 0 && wx < view.width && wy >= 0 && wy < view.height) {
         const Square* target = view.squares[z][windowIndex(wx, wy, int32_t(view.width))];
         if (target != nullptr && (target->flags & LinksUp)) z = view.viewerZ;
     }
-    return lineOfSight(query, x, y, z, false);
+    return lineOfSight(losQuery(view), x, y, z, false);
 }
 
 void clearLosCache(LosCache& cache) {

@@ -121,10 +121,11 @@ inline LosQuery losQuery(const LosView& view) {
             below >= 0 && below < LEVELS && view.squares[below] != nullptr ? below : INT64_MIN};
 }
 
-/// lineOfSight for a target on the level below the viewer's (query.belowZ), where a square
+/// lineOfSight for a target on the level below the viewer's (LosQuery::belowZ), where a square
 /// that links up counts as on the viewer's level. (Out of line: the lookup of a known answer
-/// then keeps the target's level as given.)
-StepResult lineOfSightBelow(const LosQuery& query, int32_t x, int32_t y, int32_t z);
+/// then keeps the target's level as given; and it takes the view, not the query, so that the
+/// query's address is never taken and its values stay in registers.)
+StepResult lineOfSightBelow(const LosView& view, int32_t x, int32_t y, int32_t z);
 
 /// Blocked when the line from the view's viewer square to (x, y, z) is blocked, Clear
 /// otherwise. Every square the line passes is recorded in the cache. (Inline: a pass asks for
@@ -132,7 +133,7 @@ StepResult lineOfSightBelow(const LosQuery& query, int32_t x, int32_t y, int32_t
 /// has been looked at already.
 inline StepResult lineOfSight(const LosQuery& query, int32_t x, int32_t y, int32_t z,
                               bool below = true) {
-    if (below && int64_t(z) == query.belowZ) return lineOfSightBelow(query, x, y, z);
+    if (below && int64_t(z) == query.belowZ) return lineOfSightBelow(*query.view, x, y, z);
 
     // The offset from the cache's first entry, as losIndex counts it.
     const uint64_t ox = uint64_t(int64_t(x) - query.lo[0]);

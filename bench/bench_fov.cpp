@@ -81,11 +81,13 @@ std::unique_ptr<PlayerState> buildState(MapKind kind) {
 void engineSweep(PlayerState* state, std::vector<uint8_t>& visible) {
     state->lighting.los->dirty = true;
     resetLineOfSightCache(*state->lighting.los, VIEWER, VIEWER, 0);
+    const LosView view =
+        makeLosView(state->chunkMap, *state->lighting.los, VIEWER, VIEWER, 0, false);
+    const LosQuery sight = losQuery(view);
     for (int32_t k = 0; k < SIDE; ++k) {
         const int32_t y = k < SIDE / 2 ? k : SIDE - 1 - (k - SIDE / 2);
         for (int32_t x = 0; x < SIDE; ++x) {
-            visible[size_t(y) * SIDE + x] = lineOfSight(state->chunkMap, *state->lighting.los, x, y,
-                                                        0, VIEWER, VIEWER, 0, false) != Blocked;
+            visible[size_t(y) * SIDE + x] = lineOfSight(sight, x, y, 0) != Blocked;
         }
     }
 }

@@ -117,7 +117,8 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
     const int32_t w = map.widthSquares;
     const int32_t h = map.heightSquares;
     const bool noPlayerSquare = lighting.player->square == nullptr;
-    const VisibilitySetup setup = makeVisibilitySetup(lighting, frame);
+    const VisibilitySetup setup = makeVisibilitySetup(lighting, map, frame);
+    const LosQuery sight = losQuery(setup.sight);
     for (int32_t d = 0; d < levels; ++d) {
         LevelBlock& work = lighting.workingLevels[d];
         const LevelBlock& published = lighting.publishedLevels[d];
@@ -145,7 +146,7 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                     if (square == nullptr) continue;
                     const size_t i = row + c;
                     const bool carried = carryOver(level, *chunk, square, i);
-                    if (updateSquareVisibility(lighting, map, setup, square, i)) {
+                    if (updateSquareVisibility(lighting, setup, sight, square, i)) {
                         chunk->torchLit = 1;  // remembered for the passes that leave it
                     }
                     // Squares new to the results take their target at once instead of fading.

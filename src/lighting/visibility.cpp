@@ -79,7 +79,8 @@ bool applyTorch(const Torch* torch, int32_t id, const Square* square, float cent
 
 }  // namespace
 
-VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameInputs& frame) {
+VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const ChunkMap& map,
+                                    const FrameInputs& frame) {
     const PlayerRecord* player = lighting.player.get();
     VisibilitySetup setup{};
     setup.player = player;
@@ -93,6 +94,8 @@ VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameIn
     setup.viewerX = truncToInt32(player->x);
     setup.viewerY = truncToInt32(player->y);
     setup.viewerZ = truncToInt32(player->z);
+    setup.sight =
+        makeLosView(map, *lighting.los, setup.viewerX, setup.viewerY, setup.viewerZ, false);
     return setup;
 }
 

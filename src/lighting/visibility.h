@@ -31,10 +31,13 @@ struct VisibilitySetup {
     float lookX, lookY;                 ///< look direction, unit length (or zero)
     float nearLimit;                    ///< squares nearer than this are seen whatever the cone
     int32_t viewerX, viewerY, viewerZ;  ///< the player's square, truncated toward zero
+    LosView sight;  ///< the lines of sight from the viewer over the pass's window, doors closed
 };
 
-/// The setup of this pass from the lighting state's player record and the frame inputs.
-VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const FrameInputs& frame);
+/// The setup of this pass from the lighting state's player record and the frame inputs, over
+/// `map`'s window as it stands (its line-of-sight view holds while the window does).
+VisibilitySetup makeVisibilitySetup(const LightingState& lighting, const ChunkMap& map,
+                                    const FrameInputs& frame);
 
 /// Whether the player's view cone takes in the square whose centre is (centreX, centreY).
 bool inViewCone(const VisibilitySetup& setup, const Square* square, float centreX, float centreY);
@@ -50,9 +53,10 @@ bool applyTorches(LightingState& lighting, const PlayerRecord* player, const Squ
 
 /// Decides the flags and target darkness of the square at window index i in the working block
 /// of its level, from the player, the line of sight and the torches. Returns whether a torch
-/// lit the square. (Inline: the first sweep calls it for every square.)
-inline bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
-                                   const VisibilitySetup& setup, const Square* square, size_t i) {
+/// lit the square. (Inline: the first sweep calls it for every square; `sight` is
+/// losQuery(setup.sight), kept by the sweep.)
+inline bool updateSquareVisibility(LightingState& lighting, const VisibilitySetup& setup,
+                                   const LosQuery& sight, const Square* square, size_t i) {
     const PlayerRecord* player = setup.player;
     LevelBlock& work = lighting.workingLevels[square->z];
 
@@ -66,9 +70,7 @@ inline bool updateSquareVisibility(LightingState& lighting, const ChunkMap& map,
 
     const float centreX = static_cast<float>(square->x) + 0.5f;
     const float centreY = static_cast<float>(square->y) + 0.5f;
-    const bool couldSee =
-        lineOfSight(map, *lighting.los, square->x, square->y, square->z, setup.viewerX,
-                    setup.viewerY, setup.viewerZ, false) != Blocked;
+    const bool couldSee = lineOfSight(sight, square->x, square->y, square->z) != Blocked;
     // The view cone matters only for a square the line of sight reaches.
     const bool canSee = couldSee && inViewCone(setup, square, centreX, centreY);
     float target = 0.0f;

@@ -2,6 +2,8 @@
 // recorded in the cache, so that a pass's many lines share their work.
 #include "traversal/line_of_sight.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -37,7 +39,7 @@ inline bool standsAt(const Square* square, int32_t x, int32_t y, int32_t z) {
 /// `base`: the major part moves by a fixed stride per step, and the minor coordinates, within
 /// the cache, truncate with a plain conversion. (A planar line's level is in `base`.)
 template <LineAxis A, bool Planar>
-[[gnu::noinline]] void blockedTail(uint8_t* entries, uint32_t generation, const LineSteps& line,
+[[gnu::noinline]] void blockedTail(uint8_t* entries, uint32_t generation, LineSteps line,
                                    int64_t base) {
     constexpr int64_t LEVEL = int64_t(LOS_SIZE_XY) * LOS_SIZE_XY, ROW = LOS_SIZE_XY;
     constexpr int64_t majorStride = A == AxisX ? 1 : A == AxisY ? ROW : LEVEL;
@@ -60,6 +62,36 @@ template <LineAxis A, bool Planar>
     }
 }
 
+/// 4 * NeighbourSlot of the step back from a same-level step of a line along x (or y) that
+/// moves its major coordinate by -1 or +1 and the minor one by da: [x/y major][step][da + 1].
+constexpr auto STEP_SHIFT = [] {
+    std::array<std::array<std::array<uint32_t, 3>, 2>, 2> shift{};
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int s = 0; s < 2; ++s) {
+            const int back = s == 0 ? 1 : -1;  // along the major axis
+            for (int da = -1; da <= 1; ++da) {
+                const int slot =
+                    axis == 0 ? STEP_SLOT[1 - da][back + 1] : STEP_SLOT[back + 1][1 - da];
+                shift[axis][s][da + 1] = uint32_t(4 * slot);
+            }
+        }
+    }
+    return shift;
+}();
+
+/// The cache entry's change for such a step: [x/y major][step][da + 1].
+constexpr auto ENTRY_STEP = [] {
+    std::array<std::array<std::array<int64_t, 3>, 2>, 2> step{};
+    for (int axis = 0; axis < 2; ++axis) {
+        const int64_t major = axis == 0 ? 1 : LOS_SIZE_XY, minor = axis == 0 ? LOS_SIZE_XY : 1;
+        for (int s = 0; s < 2; ++s) {
+            for (int64_t da = -1; da <= 1; ++da)
+                step[axis][s][da + 1] = (2 * s - 1) * major + da * minor;
+        }
+    }
+    return step;
+}();
+
 /// Walks a line from the viewer square (`prev`, null when absent) and records every position it
 /// reaches; returns what it found for the target. `Near`: the line is known to stay in the window
 /// and in the cache (lineBox), so positions are neither clipped to the window nor to the cache.
@@ -71,16 +103,19 @@ template <LineAxis A, bool Planar>
 /// compiler read the map's fields and the cache's generation again after every recorded
 /// position. (Kept out of line: one loop per function keeps its values in registers.)
 template <LineAxis A, bool Near, bool Planar>
-[[gnu::noinline]] uint8_t walkSight(const ChunkMap& map, LosCache& cache, LineSteps line,
-                                    const Square* prev, int32_t viewerX, int32_t viewerY,
-                                    int32_t viewerZ, bool passDoors) {
+[[gnu::noinline]] uint8_t walkSight(const LosView& view, const LineSteps& start) {
+    LineSteps line = start;  // in registers: blockedTail is handed a copy
+    const ChunkMap& map = *view.map;
+    const int32_t viewerX = view.viewerX, viewerY = view.viewerY, viewerZ = view.viewerZ;
+    const bool passDoors = view.passDoors;
+    const Square* prev = view.viewer;
     // The squares and step memo of level z (null where it has none).
-    const auto levelCells = [&map](int32_t z, const Square* const*& squares, uint32_t*& steps) {
+    const auto levelCells = [&view](int32_t z, const Square* const*& squares, uint32_t*& steps) {
         squares = nullptr;
         steps = nullptr;
-        if (static_cast<uint32_t>(z) < uint32_t(LEVELS) && hasCells(map.cells[z])) {
-            squares = map.cells[z].squares.data();
-            steps = map.cells[z].steps.data();
+        if (static_cast<uint32_t>(z) < uint32_t(LEVELS)) {
+            squares = view.squares[z];
+            steps = view.steps[z];
         }
     };
     // A planar line's level: its level coordinate never changes, and truncates to the viewer's
@@ -91,19 +126,16 @@ template <LineAxis A, bool Near, bool Planar>
     const Square* const* levelSquares;
     uint32_t* levelSteps;
     levelCells(Planar ? planeZ : viewerZ, levelSquares, levelSteps);
-    const int64_t originX = map.originX, originY = map.originY;
-    const int64_t width = map.widthSquares, height = map.heightSquares;
-    uint8_t* const entries = cache.entries;
-    const uint32_t generation = cache.generation;
+    const int64_t originX = view.originX, originY = view.originY;
+    const int64_t width = view.width, height = view.height;
+    uint8_t* const entries = view.cache->entries;
+    const uint32_t generation = view.cache->generation;
+    const int64_t entryBase = view.entryBase;
 
     // Records `seen` at the line's position unless a line reached it first (the first line to
     // reach a square decides it). With negative world coordinates, truncation toward zero can
     // put a position of a clipped line one square past the target's offset, outside the cache:
     // such a position is not recorded.
-    // losIndex(x - viewerX, y - viewerY, z - viewerZ) is z * 40000 + y * 200 + x + entryBase.
-    const int64_t entryBase = int64_t(losIndex(0, 0, 0)) -
-                              int64_t(viewerZ) * LOS_SIZE_XY * LOS_SIZE_XY -
-                              int64_t(viewerY) * LOS_SIZE_XY - viewerX;
     const auto record = [&](uint8_t seen) {
         size_t entry;
         if constexpr (Near) {
@@ -134,19 +166,14 @@ template <LineAxis A, bool Near, bool Planar>
     // first minor one by da, so a same-level step is remembered in the memo nibble given by
     // da alone. Any other step goes to lineStep, and so does every step when doors may be
     // passed (lineStep keeps no memo for those): no square counts as placed then.
-    uint32_t shift[3] = {};  // 4 * NeighbourSlot of the step back, for da = -1, 0, +1
-    if constexpr (A != AxisZ) {
-        for (int32_t da = -1; da <= 1; ++da) {
-            const int64_t back = -line.step;  // along the major axis
-            const int slot = A == AxisX ? STEP_SLOT[1 - da][back + 1] : STEP_SLOT[back + 1][1 - da];
-            shift[da + 1] = uint32_t(4 * slot);
-        }
-    }
+    // (The walk's tables are copied into locals: read through pointers kept on the stack, each
+    // step would wait for two loads in a row.)
+    uint32_t shift[3];
+    std::memcpy(shift, STEP_SHIFT[A == AxisY][line.step > 0].data(), sizeof shift);
     const auto minorA = [&] { return A == AxisX ? line.y : line.x; };
     int32_t prevA = A == AxisX ? viewerY : viewerX;  // prev's position: the viewer's square
     int32_t prevZ = viewerZ;
-    bool prevPlaced = !passDoors && prev != nullptr && prev->x == viewerX && prev->y == viewerY &&
-                      prev->z == viewerZ;
+    bool prevPlaced = view.viewerPlaced;
     // Near, the window index and the cache entry of the line's position follow its steps: the
     // major coordinate moves by `step` and the first minor one by da. (They are worked out
     // afresh when it moves further: the first step of a line from negative coordinates can land
@@ -154,13 +181,9 @@ template <LineAxis A, bool Near, bool Planar>
     int64_t indexStep[3] = {}, entryStep[3] = {};  // their changes for da = -1, 0, +1
     int64_t at = 0, atEntry = 0;                   // the viewer's square's, then the position's
     if constexpr (Near && A != AxisZ) {
-        const int64_t major = A == AxisX ? 1 : width, minor = A == AxisX ? width : 1;
-        const int64_t majorE = A == AxisX ? 1 : LOS_SIZE_XY, minorE = A == AxisX ? LOS_SIZE_XY : 1;
-        for (int64_t da = -1; da <= 1; ++da) {
-            indexStep[da + 1] = line.step * major + da * minor;
-            entryStep[da + 1] = line.step * majorE + da * minorE;
-        }
-        at = windowIndex(int64_t(viewerX) - originX, int64_t(viewerY) - originY, int32_t(width));
+        std::memcpy(indexStep, view.indexStep[A == AxisY][line.step > 0], sizeof indexStep);
+        std::memcpy(entryStep, ENTRY_STEP[A == AxisY][line.step > 0].data(), sizeof entryStep);
+        at = view.viewerIndex;
         atEntry = int64_t(losIndex(0, 0, (Planar ? planeZ : viewerZ) - viewerZ));
     }
     while (!lineDone(line)) {
@@ -241,37 +264,106 @@ template <LineAxis A, bool Near, bool Planar>
 
 }  // namespace
 
-StepResult walkLineOfSight(const ChunkMap& map, LosCache& cache, size_t target, int32_t x,
-                           int32_t y, int32_t z, int32_t viewerX, int32_t viewerY, int32_t viewerZ,
-                           bool passDoors) {
-    const Square* prev = squareAt(map, viewerX, viewerY, viewerZ);
+void fillLosView(LosView& view, const ChunkMap& map, LosCache& cache, int32_t viewerX,
+                 int32_t viewerY, int32_t viewerZ, bool passDoors) {
+    view = LosView{};
+    view.map = &map;
+    view.cache = &cache;
+    view.viewerX = viewerX;
+    view.viewerY = viewerY;
+    view.viewerZ = viewerZ;
+    view.passDoors = passDoors;
+    const Square* viewer = squareAt(map, viewerX, viewerY, viewerZ);
+    view.viewer = viewer;
+    view.viewerPlaced = !passDoors && viewer != nullptr && viewer->x == viewerX &&
+                        viewer->y == viewerY && viewer->z == viewerZ;
+    view.originX = map.originX;
+    view.originY = map.originY;
+    view.width = map.widthSquares;
+    view.height = map.heightSquares;
+    const int64_t vx = int64_t(viewerX) - view.originX, vy = int64_t(viewerY) - view.originY;
+    const bool inWindow = vx >= 0 && vx < view.width && vy >= 0 && vy < view.height;
+    view.viewerIndex = inWindow ? int64_t(windowIndex(vx, vy, int32_t(view.width))) : 0;
+    view.entryBase = int64_t(losIndex(0, 0, 0)) - int64_t(viewerZ) * LOS_SIZE_XY * LOS_SIZE_XY -
+                     int64_t(viewerY) * LOS_SIZE_XY - viewerX;
+    for (int32_t z = 0; z < LEVELS; ++z) {
+        const LevelCells& cells = map.cells[z];
+        view.squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
+        view.steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        const int64_t major = axis == 0 ? 1 : view.width, minor = axis == 0 ? view.width : 1;
+        for (int s = 0; s < 2; ++s) {
+            for (int64_t da = -1; da <= 1; ++da) {
+                view.indexStep[axis][s][da + 1] = (2 * s - 1) * major + da * minor;
+            }
+        }
+    }
+
+    // The targets near lines go to: where every coordinate of the viewer and the target is not
+    // negative, a line's box is the two ends' (lineBox), so it stays in the window and in the
+    // cache when the target lies in both; and lineBox knows every such box when it knows the
+    // largest: the widest span times the largest coordinate's error bound.
+    const int64_t lo[3] = {std::max({int64_t(0), view.originX, int64_t(viewerX) - 100}),
+                           std::max({int64_t(0), view.originY, int64_t(viewerY) - 100}),
+                           std::max(int64_t(0), int64_t(viewerZ) - 8)};
+    const int64_t hi[3] = {std::min(view.originX + view.width - 1, int64_t(viewerX) + 99),
+                           std::min(view.originY + view.height - 1, int64_t(viewerY) + 99),
+                           int64_t(viewerZ) + 7};
+    const int64_t at[3] = {viewerX, viewerY, viewerZ};
+    bool known = true;
+    for (int k = 0; k < 3; ++k) {
+        known = known && lo[k] <= at[k] && at[k] <= hi[k] && hi[k] < (int64_t(1) << 22);
+    }
+    if (known) {
+        LineBox box;
+        known = lineBox(int32_t(lo[0]), int32_t(lo[1]), int32_t(lo[2]), int32_t(hi[0]),
+                        int32_t(hi[1]), int32_t(hi[2]), box);
+    }
+    for (int k = 0; k < 3; ++k) {
+        view.nearLo[k] = lo[k];
+        view.nearSpan[k] = known ? uint64_t(hi[k] - lo[k] + 1) : 0;
+    }
+}
+
+StepResult walkLineOfSight(const LosView& view, size_t target, int32_t x, int32_t y, int32_t z) {
+    const int32_t viewerX = view.viewerX, viewerY = view.viewerY, viewerZ = view.viewerZ;
     LineSteps line;
     beginLine(line, viewerX, viewerY, viewerZ, x, y, z);
-    LineBox box;
-    const bool near = lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(map, box) &&
-                      inLosCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
-                      inLosCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ);
+    bool near = uint64_t(x - view.nearLo[0]) < view.nearSpan[0] &&
+                uint64_t(y - view.nearLo[1]) < view.nearSpan[1] &&
+                uint64_t(z - view.nearLo[2]) < view.nearSpan[2];
+    if (!near) {
+        LineBox box;
+        near = lineBox(viewerX, viewerY, viewerZ, x, y, z, box) && insideWindow(*view.map, box) &&
+               inLosCache(box.lo[0] - viewerX, box.lo[1] - viewerY, box.lo[2] - viewerZ) &&
+               inLosCache(box.hi[0] - viewerX, box.hi[1] - viewerY, box.hi[2] - viewerZ);
+    }
     const bool planar = z == viewerZ;
     const uint8_t seen = onAxis(line, [&]<LineAxis A>() {
         if constexpr (A == AxisZ) {  // a z-major line changes level on every step
-            return near ? walkSight<A, true, false>(map, cache, line, prev, viewerX, viewerY,
-                                                    viewerZ, passDoors)
-                        : walkSight<A, false, false>(map, cache, line, prev, viewerX, viewerY,
-                                                     viewerZ, passDoors);
+            return near ? walkSight<A, true, false>(view, line)
+                        : walkSight<A, false, false>(view, line);
         } else if (planar) {
-            return near ? walkSight<A, true, true>(map, cache, line, prev, viewerX, viewerY,
-                                                   viewerZ, passDoors)
-                        : walkSight<A, false, true>(map, cache, line, prev, viewerX, viewerY,
-                                                    viewerZ, passDoors);
+            return near ? walkSight<A, true, true>(view, line)
+                        : walkSight<A, false, true>(view, line);
         } else {
-            return near ? walkSight<A, true, false>(map, cache, line, prev, viewerX, viewerY,
-                                                    viewerZ, passDoors)
-                        : walkSight<A, false, false>(map, cache, line, prev, viewerX, viewerY,
-                                                     viewerZ, passDoors);
+            return near ? walkSight<A, true, false>(view, line)
+                        : walkSight<A, false, false>(view, line);
         }
     });
-    setLosAnswer(cache, target, seen);
+    setLosAnswer(*view.cache, target, seen);
     return seen == LOS_VISIBLE ? Clear : Blocked;
+}
+
+StepResult lineOfSightBelow(const LosView& view, int32_t x, int32_t y, int32_t z) {
+    const int64_t wx = int64_t(x) - view.originX;
+    const int64_t wy = int64_t(y) - view.originY;
+    if (wx >= 0 && wx < view.width && wy >= 0 && wy < view.height) {
+        const Square* target = view.squares[z][windowIndex(wx, wy, int32_t(view.width))];
+        if (target != nullptr && (target->flags & LinksUp)) z = view.viewerZ;
+    }
+    return lineOfSight(losQuery(view), x, y, z, false);
 }
 
 void clearLosCache(LosCache& cache) {

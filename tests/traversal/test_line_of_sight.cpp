@@ -351,6 +351,58 @@ TEST(LineOfSightAgreement, FreshCacheAgreesWithAPlainWalkOnRandomWorlds) {
     }
 }
 
+TEST(LineOfSightAgreement, AViewKeptForASweepAnswersAndRecordsAsSingleQueriesDo) {
+    // A pass makes one view per sweep and asks through it: every answer and every cache entry
+    // must be those of queries that each look at the map afresh, for viewers in the middle, at
+    // the window's edges (where lines leave the window) and at negative coordinates, with
+    // squares that link up on the level below.
+    std::mt19937 rng(20240717u);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    TraversalWorld world(-1, -1, 4, 4);  // squares -10..29, levels 0..2
+    for (int z = 0; z <= 2; ++z) {
+        for (int x = -10; x < 30; ++x) {
+            for (int y = -10; y < 30; ++y) {
+                if (!chance(0.93)) continue;
+                Square* s = world.add(x, y, z);
+                for (int bit = 0; bit < 27; ++bit) {
+                    if (chance(0.03)) s->blockMask |= 1u << bit;
+                }
+                if (chance(0.2)) s->flags |= LinksUp;
+            }
+        }
+    }
+    world.refresh();
+    PlayerState* state = world.state;
+    auto single = std::make_unique<LosCache>();
+    const Visit viewers[] = {{12, 9, 1}, {-10, -10, 0}, {29, 4, 2}, {-3, 29, 1}, {0, 0, 0}};
+    for (const Visit& v : viewers) {
+        state->lighting.los->dirty = single->dirty = true;
+        resetLineOfSightCache(*state->lighting.los, v.x, v.y, v.z);
+        resetLineOfSightCache(*single, v.x, v.y, v.z);
+        const LosView view =
+            makeLosView(state->chunkMap, *state->lighting.los, v.x, v.y, v.z, false);
+        const LosQuery query = losQuery(view);
+        int blocked = 0;
+        for (int32_t z = 0; z <= 2; ++z) {
+            for (int32_t k = 0; k < 44; ++k) {
+                const int32_t y = (k < 22 ? k : 65 - k) - 12;  // rows from both edges inward
+                for (int32_t x = -12; x < 32; ++x) {
+                    const StepResult seen = lineOfSight(query, x, y, z);
+                    ASSERT_EQ(seen,
+                              lineOfSight(state->chunkMap, *single, x, y, z, v.x, v.y, v.z, false))
+                        << "viewer (" << v.x << ", " << v.y << ", " << v.z << ") target (" << x
+                        << ", " << y << ", " << z << ")";
+                    blocked += seen == Blocked;
+                }
+            }
+        }
+        EXPECT_GT(blocked, 100);  // walls hide squares from every viewer
+        for (size_t i = 0; i < LOS_CACHE_BYTES; ++i) {
+            ASSERT_EQ(losAnswer(*state->lighting.los, i), losAnswer(*single, i)) << "entry " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumetra::test
 

@@ -11,6 +11,21 @@ namespace lumetra {
 
 namespace {
 
+/// Folds the result of a step that was not blocked into the line's outcome: a window outranks
+/// an open door seen before it, not a closed one; otherwise the first thing the line passed
+/// through is what it reports. A window more than maxWindowGap steps after the last one (or the
+/// start) blocks the line: false then.
+inline bool foldStep(StepResult r, StepResult& outcome, int64_t& gap, int32_t maxWindowGap) {
+    if (r != ThroughWindow) {
+        if (outcome == Clear) outcome = r;
+        return true;
+    }
+    if (outcome == Clear || outcome == ThroughOpenDoor) outcome = ThroughWindow;
+    if (gap > maxWindowGap) return false;
+    gap = 0;
+    return true;
+}
+
 /// walkLine's loop without visits for a line from (x0, y0, z0) with deltas (dx, dy, dz) whose
 /// major axis is A (`Near`: see walkLine): beginLine and advanceLineOn written out, with what a
 /// step reads of the map in locals, kept out of line so that its values stay in registers.
@@ -55,18 +70,7 @@ template <LineAxis A, bool Near>
         }
         if (cur != nullptr && prev != nullptr) {
             const StepResult r = lineStep(map, cur, i, prev, passDoors);
-            if (r == Blocked) return Blocked;
-            // As in walkLine.
-            const bool window = r == ThroughWindow;
-            if (window) {
-                if (outcome == Clear || outcome == ThroughOpenDoor) outcome = ThroughWindow;
-            } else if (outcome == Clear) {
-                outcome = r;
-            }
-            if (window) {
-                if (gap > maxWindowGap) return Blocked;
-                gap = 0;
-            }
+            if (r == Blocked || !foldStep(r, outcome, gap, maxWindowGap)) return Blocked;
         }
         prev = cur;
         ++gap;
@@ -110,19 +114,7 @@ StepResult walkLine(const ChunkMap& map, int32_t x0, int32_t y0, int32_t z0, int
             }
             if (cur != nullptr && prev != nullptr) {
                 const StepResult r = lineStep(map, cur, i, prev, passDoors);
-                if (r == Blocked) return Blocked;
-                // A window outranks an open door seen before it, not a closed one; otherwise
-                // the first thing the line passed through is what it reports.
-                const bool window = r == ThroughWindow;
-                if (window) {
-                    if (outcome == Clear || outcome == ThroughOpenDoor) outcome = ThroughWindow;
-                } else if (outcome == Clear) {
-                    outcome = r;
-                }
-                if (window) {
-                    if (gap > maxWindowGap) return Blocked;
-                    gap = 0;
-                }
+                if (r == Blocked || !foldStep(r, outcome, gap, maxWindowGap)) return Blocked;
                 visitor.visit(x0, y0, z0, cur);
             }
             prev = cur;

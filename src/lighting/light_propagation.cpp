@@ -388,29 +388,17 @@ public:
     }
 
 private:
-    /// One ray whose major axis is A: the line walk with the light's visitor (beginLine and
-    /// advanceLineOn written out; `Near`: every position lies in the window, see lineBox). Only
-    /// visits the light has not made yet can change anything, so the ray's squares are found
-    /// ahead of its step tests and visits, which run only up to the last square found that the
-    /// light still wants, and on to the end and the target's visit when the target is wanted.
-    /// A blocked step ends the ray there.
+    /// One ray whose major axis is A: the line walk with the light's visitor, its steps in
+    /// locals (`Near`: every position lies in the window, see lineBox). Only visits the light
+    /// has not made yet can change anything, so the ray's squares are found ahead of its step
+    /// tests and visits, which run only up to the last square found that the light still wants,
+    /// and on to the end and the target's visit when the target is wanted. A blocked step ends
+    /// the ray there.
     template <LineAxis A, bool Near>
     [[gnu::noinline]] void castOn(int32_t x1, int32_t y1, int32_t z1, int64_t dx, int64_t dy,
                                   int64_t dz) {
         const int32_t x0 = x0_, y0 = y0_, z0 = z0_;
-        const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
-        const int64_t dA = A == AxisX ? dy : dx;
-        const int64_t dB = A == AxisZ ? dy : dz;
-        const int64_t step = dMajor < 0 ? -1 : 1;
-        int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
-        const int64_t majorEnd = major + dMajor;
-        float minorA = static_cast<float>(A == AxisX ? y0 : x0) + 0.5f;
-        float minorB = static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f;
-        float incA = 0.0f, incB = 0.0f;
-        if (dMajor != 0) {
-            incA = detail::minorIncrement(dA, dMajor, step);
-            incB = detail::minorIncrement(dB, dMajor, step);
-        }
+        AxisSteps<A> line = beginAxisSteps<A>(x0, y0, z0, dx, dy, dz);
         const ChunkMap& map = map_;
         const int64_t originX = map.originX, originY = map.originY;
         const int64_t width = map.widthSquares;
@@ -432,16 +420,9 @@ private:
             }
             return true;
         };
-        while (major != majorEnd) {
-            major += step;
-            minorA = minorA + incA;
-            minorB = minorB + incB;
-            const int32_t m = static_cast<int32_t>(major);
-            const int32_t a = Near ? static_cast<int32_t>(minorA) : truncToInt32(minorA);
-            const int32_t b = Near ? static_cast<int32_t>(minorB) : truncToInt32(minorB);
-            const int32_t x = A == AxisX ? m : a;
-            const int32_t y = A == AxisX ? a : A == AxisY ? m : b;
-            const int32_t z = A == AxisX ? b : A == AxisY ? b : m;
+        while (line.major != line.majorEnd) {
+            int32_t x, y, z;
+            advanceAxisSteps<A, Near>(line, x, y, z);
             size_t i = 0;
             const Square* cur;
             if constexpr (Near) {

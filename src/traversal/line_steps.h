@@ -99,6 +99,15 @@ inline bool lineDone(const LineSteps& line) {
     return line.major == line.majorEnd;
 }
 
+/// The position of a step on a line whose major axis is A, from its major coordinate and its two
+/// truncated minor ones.
+template <LineAxis A>
+inline void placeStep(int32_t major, int32_t a, int32_t b, int32_t& x, int32_t& y, int32_t& z) {
+    x = A == AxisX ? major : a;
+    y = A == AxisX ? a : A == AxisY ? major : b;
+    z = A == AxisZ ? major : b;
+}
+
 /// Moves one step along a line whose major axis is A and updates (x, y, z). Call only while
 /// !lineDone. (The axis as a template argument: the walks run one loop per axis.)
 template <LineAxis A>
@@ -106,22 +115,9 @@ inline void advanceLineOn(LineSteps& line) {
     line.major += line.step;
     line.minorA = line.minorA + line.incA;
     line.minorB = line.minorB + line.incB;
-    const int32_t major = static_cast<int32_t>(line.major);  // between two int32 values
-    const int32_t a = truncToInt32(line.minorA);
-    const int32_t b = truncToInt32(line.minorB);
-    if constexpr (A == AxisX) {
-        line.x = major;
-        line.y = a;
-        line.z = b;
-    } else if constexpr (A == AxisY) {
-        line.x = a;
-        line.y = major;
-        line.z = b;
-    } else {
-        line.x = a;
-        line.y = b;
-        line.z = major;
-    }
+    // The major coordinate stays between two int32 values.
+    placeStep<A>(static_cast<int32_t>(line.major), truncToInt32(line.minorA),
+                 truncToInt32(line.minorB), line.x, line.y, line.z);
 }
 
 /// Moves one step along the line and updates (x, y, z). Call only while !lineDone.
@@ -146,22 +142,53 @@ inline void advanceNearLineOn(LineSteps& line) {
     line.major += line.step;
     line.minorA = line.minorA + line.incA;
     line.minorB = line.minorB + line.incB;
-    const int32_t major = static_cast<int32_t>(line.major);
-    const int32_t a = static_cast<int32_t>(line.minorA);
-    const int32_t b = static_cast<int32_t>(line.minorB);
-    if constexpr (A == AxisX) {
-        line.x = major;
-        line.y = a;
-        line.z = b;
-    } else if constexpr (A == AxisY) {
-        line.x = a;
-        line.y = major;
-        line.z = b;
-    } else {
-        line.x = a;
-        line.y = b;
-        line.z = major;
+    placeStep<A>(static_cast<int32_t>(line.major), static_cast<int32_t>(line.minorA),
+                 static_cast<int32_t>(line.minorB), line.x, line.y, line.z);
+}
+
+/// A line's steps with its major axis A fixed, for walks written out per axis and kind of line
+/// that keep them in locals: beginLine's arithmetic, from the origin and the deltas.
+template <LineAxis A>
+struct AxisSteps {
+    int64_t major;     ///< current major coordinate
+    int64_t majorEnd;  ///< the target's major coordinate
+    int64_t step;      ///< -1 or +1
+    float minorA;      ///< as in LineSteps
+    float minorB;
+    float incA;
+    float incB;
+};
+
+template <LineAxis A>
+inline AxisSteps<A> beginAxisSteps(int32_t x0, int32_t y0, int32_t z0, int64_t dx, int64_t dy,
+                                   int64_t dz) {
+    const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
+    const int64_t step = dMajor < 0 ? -1 : 1;
+    const int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
+    AxisSteps<A> line{major,
+                      major + dMajor,
+                      step,
+                      static_cast<float>(A == AxisX ? y0 : x0) + 0.5f,
+                      static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f,
+                      0.0f,
+                      0.0f};
+    if (dMajor != 0) {  // a line of length zero takes no step (and 0 / 0 is never formed)
+        line.incA = detail::minorIncrement(A == AxisX ? dy : dx, dMajor, step);
+        line.incB = detail::minorIncrement(A == AxisZ ? dy : dz, dMajor, step);
     }
+    return line;
+}
+
+/// One step of an AxisSteps line (advanceLineOn, or advanceNearLineOn when `Near`): (x, y, z)
+/// become the new position. Call only while line.major != line.majorEnd.
+template <LineAxis A, bool Near>
+inline void advanceAxisSteps(AxisSteps<A>& line, int32_t& x, int32_t& y, int32_t& z) {
+    line.major += line.step;
+    line.minorA = line.minorA + line.incA;
+    line.minorB = line.minorB + line.incB;
+    const int32_t a = Near ? static_cast<int32_t>(line.minorA) : truncToInt32(line.minorA);
+    const int32_t b = Near ? static_cast<int32_t>(line.minorB) : truncToInt32(line.minorB);
+    placeStep<A>(static_cast<int32_t>(line.major), a, b, x, y, z);
 }
 
 /// The box of squares, inclusive, that every position of a line from (x0, y0, z0) to

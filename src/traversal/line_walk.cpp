@@ -27,39 +27,20 @@ inline bool foldStep(StepResult r, StepResult& outcome, int64_t& gap, int32_t ma
 }
 
 /// walkLine's loop without visits for a line from (x0, y0, z0) with deltas (dx, dy, dz) whose
-/// major axis is A (`Near`: see walkLine): beginLine and advanceLineOn written out, with what a
-/// step reads of the map in locals, kept out of line so that its values stay in registers.
+/// major axis is A (`Near`: see walkLine), with its steps and what a step reads of the map in
+/// locals, kept out of line so that its values stay in registers.
 template <LineAxis A, bool Near>
 [[gnu::noinline]] StepResult walkPlain(const ChunkMap& map, const WindowLevels& levels, int32_t x0,
                                        int32_t y0, int32_t z0, int64_t dx, int64_t dy, int64_t dz,
                                        const Square* prev, bool passDoors, int32_t maxWindowGap) {
-    const int64_t dMajor = A == AxisX ? dx : A == AxisY ? dy : dz;
-    const int64_t dA = A == AxisX ? dy : dx;
-    const int64_t dB = A == AxisZ ? dy : dz;
-    const int64_t step = dMajor < 0 ? -1 : 1;
-    int64_t major = A == AxisX ? x0 : A == AxisY ? y0 : z0;
-    const int64_t majorEnd = major + dMajor;
-    float minorA = static_cast<float>(A == AxisX ? y0 : x0) + 0.5f;
-    float minorB = static_cast<float>(A == AxisZ ? y0 : z0) + 0.5f;
-    float incA = 0.0f, incB = 0.0f;
-    if (dMajor != 0) {  // a line of length zero takes no step (and 0 / 0 is never formed)
-        incA = detail::minorIncrement(dA, dMajor, step);
-        incB = detail::minorIncrement(dB, dMajor, step);
-    }
+    AxisSteps<A> line = beginAxisSteps<A>(x0, y0, z0, dx, dy, dz);
     const int64_t originX = map.originX, originY = map.originY;
     const int64_t width = map.widthSquares, height = map.heightSquares;
     StepResult outcome = Clear;
     int64_t gap = 0;  // steps since the last window crossed (or since the start)
-    while (major != majorEnd) {
-        major += step;
-        minorA = minorA + incA;
-        minorB = minorB + incB;
-        const int32_t m = static_cast<int32_t>(major);
-        const int32_t a = Near ? static_cast<int32_t>(minorA) : truncToInt32(minorA);
-        const int32_t b = Near ? static_cast<int32_t>(minorB) : truncToInt32(minorB);
-        const int32_t x = A == AxisX ? m : a;
-        const int32_t y = A == AxisX ? a : A == AxisY ? m : b;
-        const int32_t z = A == AxisX ? b : A == AxisY ? b : m;
+    while (line.major != line.majorEnd) {
+        int32_t x, y, z;
+        advanceAxisSteps<A, Near>(line, x, y, z);
         const Square* cur = nullptr;
         size_t i = 0;
         const int64_t wx = int64_t(x) - originX;

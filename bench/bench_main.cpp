@@ -173,9 +173,10 @@ private:
     scene.viewer[0] = home;
 }
 
-int profile(const char* spec) {
+int profile(const char* arguments) {
     int window = 20, levels = 8, moving = 0, relight = 0, passes = 10;
-    if (std::sscanf(spec, "%d,%d,%d,%d,%d", &window, &levels, &moving, &relight, &passes) != 5) {
+    if (std::sscanf(arguments, "%d,%d,%d,%d,%d", &window, &levels, &moving, &relight, &passes) !=
+        5) {
         std::fprintf(stderr, "--lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES\n");
         return 2;
     }

@@ -67,6 +67,8 @@ void reportMemory(benchmark::State& bs, const Scene& scene) {
     bs.counters["state_MB"] = double(m.total()) / 1e6;
     bs.counters["levels_MB"] = double(m.levels) / 1e6;
     bs.counters["world_MB"] = double(m.world) / 1e6;
+    bs.counters["record_MB"] = double(m.record) / 1e6;
+    bs.counters["pools_MB"] = double(m.pools) / 1e6;
     bs.counters["KB_per_window_square"] = double(m.total()) / double(scene.windowSquares()) / 1e3;
     bs.counters["world_B_per_square"] = double(m.world) / double(scene.presentSquares());
     bs.counters["peak_RSS_MB"] = double(peakResidentBytes()) / 1e6;

@@ -95,6 +95,25 @@ size_t countOfType(const CommandList& list, CommandType type) {
 
 }  // namespace
 
+size_t squaresReplayCanRelease(const PlayerState& state, const CommandList& list) {
+    for (const auto& command : list) {
+        switch (command->type) {
+            case CommandType::ScrollLeft:
+            case CommandType::ScrollRight:
+            case CommandType::ScrollUp:
+            case CommandType::ScrollDown:
+            case CommandType::InstallChunk:
+            case CommandType::Teleport:
+                return squaresOutsidePools(state);
+            case CommandType::SetPlayer:
+            case CommandType::LightChanges:
+            case CommandType::EndFrame:
+                break;
+        }
+    }
+    return 0;
+}
+
 // What the replay appends: every command to returnedCommands (the LightChanges command last);
 // for a SetPlayer command the record it replaces to returnedPlayers; the squares of every chunk
 // a scroll, a teleport or an InstallChunk releases to returnedSquares. A square is released at
@@ -104,7 +123,7 @@ size_t countOfType(const CommandList& list, CommandType type) {
 void reserveForReplay(PlayerState& state, size_t moreCommands) {
     reserveCapacity(state.returnedCommands, state.recording.size() + moreCommands);
     reserveCapacity(state.returnedPlayers, countOfType(state.recording, CommandType::SetPlayer));
-    reserveCapacity(state.returnedSquares, squaresOutsidePools(state));
+    reserveCapacity(state.returnedSquares, squaresReplayCanRelease(state, state.recording));
 }
 
 bool reserveReplayRoom(PlayerState& state) {

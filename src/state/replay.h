@@ -3,9 +3,16 @@
 
 #include <cstddef>
 
+#include "state/update_command.h"
+
 namespace lumetra {
 
 struct PlayerState;
+
+/// The squares the replay of `list` can release: none when no command in it removes a chunk
+/// (a scroll, a teleport, a chunk installed over another), else every square outside the pools.
+/// What the replay appends to returnedSquares is sized by it (reserveForReplay, squaresInPlay).
+size_t squaresReplayCanRelease(const PlayerState& state, const CommandList& list);
 
 /// Main thread, while the lighting thread leaves the state alone (at a hand-over, or when the
 /// state starts), before `recording` becomes `replay`: makes room for everything the replay of

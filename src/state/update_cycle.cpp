@@ -57,10 +57,13 @@ std::unique_ptr<UpdateCommand> reserveHandOver(PlayerState& state) {
 /// allocates: reserveHandOver has made room for all of it.
 void handOver(PlayerState& state, std::unique_ptr<UpdateCommand> spare) {
     if (spare != nullptr) state.commandPool.push_back(std::move(spare));
-    state.squaresInPlay = squaresOutsidePools(state);
+    state.squaresInPlay = squaresReplayCanRelease(state, state.recording);
     std::swap(state.recording, state.replay);
     appendAll(state.commandPool, state.returnedCommands);
     appendAll(state.squarePool, state.returnedSquares);
+    // The room for released squares is a pointer per square of the window: held only while
+    // a replay that removes chunks is handed over (freeing allocates nothing).
+    if (state.squaresInPlay == 0) RecyclePool<Square>().swap(state.returnedSquares);
     appendAll(state.playerPool, state.returnedPlayers);
     synchroniseLights(context().registry, state);
     LightingState& lighting = state.lighting;
@@ -164,7 +167,7 @@ void stateEndUpdate() {
     ctx.currentSquare = nullptr;
     ctx.currentChunk = nullptr;
     if (starts) {
-        state->squaresInPlay = squaresOutsidePools(*state);
+        state->squaresInPlay = squaresReplayCanRelease(*state, state->recording);
         std::swap(state->recording, state->replay);
         state->started.store(true, std::memory_order_release);
     } else if (ready) {

@@ -128,6 +128,17 @@ TEST_F(SteadyStateTest, PassesWithoutRelightAllocateNothing) {
                   0)
             << "cycle " << settled;
     }
+    // Chunks rebuilt after settled frames (whose hand-overs gave back the room for released
+    // squares): the main thread makes that room again, the replay still allocates nothing.
+    for (int rebuilt = 0; rebuilt < 2; ++rebuilt) {
+        api.stateBeginUpdate(0, 0, 0, kChunks, kChunks);
+        describeWorld();
+        api.stateEndUpdate();
+        EXPECT_EQ(allocationsDuring([&] { api.DoLightingUpdateNew(time += 16'000'000); }), 0)
+            << "lighting update after rebuild " << rebuilt;
+        frame(0.0f);
+        api.DoLightingUpdateNew(time += 16'000'000);
+    }
     EXPECT_EQ(jni.exception(), "");
 }
 

@@ -109,13 +109,17 @@ template <LineAxis A, bool Near, bool Planar>
     const int32_t viewerX = view.viewerX, viewerY = view.viewerY, viewerZ = view.viewerZ;
     const bool passDoors = view.passDoors;
     const Square* prev = view.viewer;
-    // The squares and step memo of level z (null where it has none).
-    const auto levelCells = [&view](int32_t z, const Square* const*& squares, uint32_t*& steps) {
+    // The squares and step memo of level z (null where it has none), and whether every square
+    // of it stands at its position.
+    const auto levelCells = [&view](int32_t z, const Square* const*& squares, uint32_t*& steps,
+                                    bool& placed) {
         squares = nullptr;
         steps = nullptr;
+        placed = false;
         if (static_cast<uint32_t>(z) < uint32_t(LEVELS)) {
             squares = view.squares[z];
             steps = view.steps[z];
+            placed = (view.placedLevels >> z) & 1u;
         }
     };
     // A planar line's level: its level coordinate never changes, and truncates to the viewer's
@@ -125,7 +129,8 @@ template <LineAxis A, bool Near, bool Planar>
     // line that changes level looks them up again only when it does (at first the viewer's).
     const Square* const* levelSquares;
     uint32_t* levelSteps;
-    levelCells(Planar ? planeZ : viewerZ, levelSquares, levelSteps);
+    bool levelAllPlaced;
+    levelCells(Planar ? planeZ : viewerZ, levelSquares, levelSteps, levelAllPlaced);
     const int64_t originX = view.originX, originY = view.originY;
     const int64_t width = view.width, height = view.height;
     uint8_t* const entries = view.cache->entries;
@@ -165,7 +170,9 @@ template <LineAxis A, bool Near, bool Planar>
     // does), those are the line's positions: the major coordinate moved by `step` and the
     // first minor one by da, so a same-level step is remembered in the memo nibble given by
     // da alone. Any other step goes to lineStep, and so does every step when doors may be
-    // passed (lineStep keeps no memo for those): no square counts as placed then.
+    // passed (lineStep keeps no memo for those): no square counts as placed then. On a level
+    // whose squares all stand at their positions (LosView::placedLevels), a square found is
+    // placed without its coordinates being read.
     // (The walk's tables are copied into locals: read through pointers kept on the stack, each
     // step would wait for two loads in a row.)
     uint32_t shift[3];
@@ -190,7 +197,7 @@ template <LineAxis A, bool Near, bool Planar>
         advance();
         const int32_t z = Planar ? planeZ : line.z;
         if constexpr (!Planar) {
-            if (z != prevZ) levelCells(z, levelSquares, levelSteps);
+            if (z != prevZ) levelCells(z, levelSquares, levelSteps, levelAllPlaced);
         }
         const Square* cur = nullptr;
         size_t i = 0;
@@ -218,7 +225,7 @@ template <LineAxis A, bool Near, bool Planar>
         }
         bool placed = false;
         if (cur != nullptr) {
-            placed = !passDoors && standsAt(cur, line.x, line.y, z);
+            placed = levelAllPlaced || (!passDoors && standsAt(cur, line.x, line.y, z));
             if (prev != nullptr) {
                 // lineStep, with the level's memo at hand: a remembered same-level step between
                 // placed squares is answered here, anything else by lineStep itself.
@@ -290,6 +297,7 @@ void fillLosView(LosView& view, const ChunkMap& map, LosCache& cache, int32_t vi
         const LevelCells& cells = map.cells[z];
         view.squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
         view.steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
+        if (!passDoors && levelPlaced(map, z)) view.placedLevels |= 1u << z;
     }
     for (int axis = 0; axis < 2; ++axis) {
         const int64_t major = axis == 0 ? 1 : view.width, minor = axis == 0 ? view.width : 1;

@@ -33,6 +33,15 @@ inline bool standsAt(const Square* square, int32_t x, int32_t y, int32_t z) {
     return xy == (uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32) && square->z == z;
 }
 
+/// Entry `e` as it stays when a line reaches its square: as it was when a line of this
+/// generation (`stamp`, the generation shifted to the entry's high bits) reached the square
+/// first, else `answer`. Worked out without a branch: whether a line came first is as good as
+/// random along a line, and a mispredicted branch costs more than the arithmetic.
+inline uint8_t firstAnswer(uint8_t e, uint32_t stamp, uint8_t answer) {
+    const uint32_t keep = 0u - uint32_t((e ^ stamp) <= 3u);  // all ones to keep e
+    return uint8_t(answer ^ ((e ^ answer) & keep));
+}
+
 /// The rest of a near line (lineBox) after a blocked step: every position it still reaches is
 /// recorded blocked unless a line reached it first. A position's cache entry is its major
 /// coordinate, first and second minor ones times the entry's strides along their axes, plus
@@ -45,7 +54,8 @@ template <LineAxis A, bool Planar>
     constexpr int64_t majorStride = A == AxisX ? 1 : A == AxisY ? ROW : LEVEL;
     constexpr int64_t strideA = A == AxisX ? ROW : 1;  // x for a y- or z-major line, else y
     constexpr int64_t strideB = Planar ? 0 : A == AxisZ ? ROW : LEVEL;
-    const uint8_t blocked = uint8_t((generation << 2) | 2);
+    const uint32_t stamp = generation << 2;
+    const uint8_t blocked = uint8_t(stamp | 2);
     const int64_t stride = line.step * majorStride;
     int64_t major = line.major * majorStride + base;
     float minorA = line.minorA, minorB = line.minorB;
@@ -58,7 +68,7 @@ template <LineAxis A, bool Planar>
             entry += int64_t(minorB) * strideB;
         }
         uint8_t& e = entries[entry];
-        if ((e >> 2) != generation) e = blocked;
+        e = firstAnswer(e, stamp, blocked);
     }
 }
 
@@ -135,6 +145,7 @@ template <LineAxis A, bool Near, bool Planar>
     const int64_t width = view.width, height = view.height;
     uint8_t* const entries = view.cache->entries;
     const uint32_t generation = view.cache->generation;
+    const uint32_t stamp = generation << 2;
     const int64_t entryBase = view.entryBase;
 
     // Records `seen` at the line's position unless a line reached it first (the first line to
@@ -155,7 +166,7 @@ template <LineAxis A, bool Near, bool Planar>
             entry = losIndex(int32_t(ox), int32_t(oy), int32_t(oz));
         }
         uint8_t& e = entries[entry];
-        if ((e >> 2) != generation) e = uint8_t((generation << 2) | (seen == LOS_VISIBLE ? 1 : 2));
+        e = firstAnswer(e, stamp, uint8_t(stamp | (seen == LOS_VISIBLE ? 1 : 2)));
     };
     const auto advance = [&] {
         if constexpr (Near) {
@@ -257,7 +268,7 @@ template <LineAxis A, bool Near, bool Planar>
         }
         if constexpr (Near && A != AxisZ) {
             uint8_t& e = entries[atEntry];
-            if ((e >> 2) != generation) e = uint8_t((generation << 2) | 1);
+            e = firstAnswer(e, stamp, uint8_t(stamp | 1));
         } else {
             record(LOS_VISIBLE);
         }

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/limits.h"
@@ -57,17 +58,20 @@ template <LineAxis A, bool Planar>
     const uint32_t stamp = generation << 2;
     const uint8_t blocked = uint8_t(stamp | 2);
     const int64_t stride = line.step * majorStride;
-    int64_t major = line.major * majorStride + base;
+    // The major part is kept as an address, so that a position's entry is one addition away:
+    // the parts alone may lie outside the cache (they are world coordinates), their sum never,
+    // hence an integer address that wraps alike on every target rather than a pointer.
+    uintptr_t major = uintptr_t(entries) + uintptr_t(line.major * majorStride + base);
     float minorA = line.minorA, minorB = line.minorB;
     for (int64_t n = line.step * (line.majorEnd - line.major); n > 0; --n) {
-        major += stride;
+        major += uintptr_t(stride);
         minorA = minorA + line.incA;
-        int64_t entry = major + int64_t(minorA) * strideA;
+        int64_t minor = int64_t(minorA) * strideA;
         if constexpr (!Planar) {
             minorB = minorB + line.incB;
-            entry += int64_t(minorB) * strideB;
+            minor += int64_t(minorB) * strideB;
         }
-        uint8_t& e = entries[entry];
+        uint8_t& e = *reinterpret_cast<uint8_t*>(major + uintptr_t(minor));
         e = firstAnswer(e, stamp, blocked);
     }
 }

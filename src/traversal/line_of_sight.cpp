@@ -209,6 +209,43 @@ template <LineAxis A, bool Near, bool Planar>
         atEntry = int64_t(losIndex(0, 0, (Planar ? planeZ : viewerZ) - viewerZ));
     }
     while (!lineDone(line)) {
+        if constexpr (Near && A != AxisZ) {
+            // The steps of the common kind in a row: from a placed square on a placed level to
+            // a square on the same level one row or column over at most, with a remembered
+            // result that does not block. Each is taken here and committed to the line once it
+            // is known to be of that kind; the first of any other kind is left to the general
+            // step below, which takes it from the same state by the same arithmetic.
+            if (prevPlaced && levelAllPlaced) {
+                int64_t major = line.major;
+                float nextA = line.minorA, nextB = line.minorB;
+                while (major != line.majorEnd) {
+                    const float a = nextA + line.incA;
+                    const float b = Planar ? nextB : nextB + line.incB;
+                    if (!Planar && static_cast<int32_t>(b) != prevZ) break;
+                    const int32_t minor = static_cast<int32_t>(a);
+                    const uint64_t k = uint64_t(int64_t(minor) - prevA + 1);  // da + 1
+                    if (k > 2) break;
+                    const int64_t next = at + indexStep[k];
+                    const Square* square = levelSquares[next];
+                    if (square == nullptr) break;
+                    const uint32_t nibble = levelSteps[next] >> shift[k];
+                    if ((nibble & STEP_KNOWN) == 0 || (nibble & 0x7u) == Blocked) break;
+                    major += line.step;
+                    nextA = a;
+                    nextB = b;
+                    at = next;
+                    atEntry += entryStep[k];
+                    prevA = minor;
+                    prev = square;
+                    uint8_t& e = entries[atEntry];
+                    e = firstAnswer(e, stamp, uint8_t(stamp | 1));
+                }
+                line.major = major;
+                line.minorA = nextA;
+                line.minorB = nextB;
+                if (lineDone(line)) break;
+            }
+        }
         advance();
         const int32_t z = Planar ? planeZ : line.z;
         if constexpr (!Planar) {
@@ -312,7 +349,7 @@ void fillLosView(LosView& view, const ChunkMap& map, LosCache& cache, int32_t vi
         const LevelCells& cells = map.cells[z];
         view.squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
         view.steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
-        if (!passDoors && levelPlaced(map, z)) view.placedLevels |= 1u << z;
+        if (!passDoors && hasCells(cells) && levelPlaced(map, z)) view.placedLevels |= 1u << z;
     }
     for (int axis = 0; axis < 2; ++axis) {
         const int64_t major = axis == 0 ? 1 : view.width, minor = axis == 0 ? view.width : 1;

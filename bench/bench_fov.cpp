@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "benchmarks.h"
@@ -116,7 +118,31 @@ void tcodSweep(TCOD_Map* map, TCOD_fov_algorithm_t algorithm, std::vector<uint8_
 }
 #endif
 
+/// `sweeps` sweeps of the engine, after the first has worked out the step memo. Kept out of line
+/// for the profiler's toggle.
+[[gnu::noinline]] void profiledSweeps(PlayerState* state, std::vector<uint8_t>& visible,
+                                      int sweeps) {
+    for (int k = 0; k < sweeps; ++k) engineSweep(state, visible);
+}
+
 }  // namespace
+
+int profileFov(const char* arguments) {
+    int kind = 0, sweeps = 10;
+    if (std::sscanf(arguments, "%d,%d", &kind, &sweeps) != 2 || kind < 0 || kind > 1) {
+        std::fprintf(stderr, "--lumetra_profile_fov=MAP,SWEEPS\n");
+        return 2;
+    }
+    std::unique_ptr<PlayerState> state = buildState(static_cast<MapKind>(kind));
+    std::vector<uint8_t> visible(size_t(SIDE) * SIDE);
+    engineSweep(state.get(), visible);
+    profiledSweeps(state.get(), visible, sweeps);
+    int64_t seen = 0;
+    for (const uint8_t v : visible) seen += v;
+    std::printf("%d sweeps of map:%d, %lld squares visible\n", sweeps, kind,
+                static_cast<long long>(seen));
+    return 0;
+}
 
 /// fov/map:K (0 open, 1 rooms)
 void fov(benchmark::State& bs) {

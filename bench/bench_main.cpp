@@ -4,6 +4,7 @@
 //
 //   lumetra_bench [benchmark flags] [--lumetra_table=FILE] [--recording FILE]
 //   lumetra_bench --lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES
+//   lumetra_bench --lumetra_profile_fov=MAP,SWEEPS
 //
 // --lumetra_table also writes the summary to FILE. --recording FILE runs a recorded session
 // (LUMETRA_RECORD) as the only scene, "recording" (bench_recording.cpp). --lumetra_profile builds
@@ -12,6 +13,10 @@
 // else, every chunk computed, for an instruction profile of settled passes only:
 //   valgrind --tool=callgrind --toggle-collect='*profiledRuns*'
 //            build/release/bench/lumetra_bench --lumetra_profile=20,8,0,0,10 --benchmark_out=FILE
+// --lumetra_profile_fov=MAP,SWEEPS does the same for the engine's sweep of fov/map:MAP (after a
+// first sweep that works out the step memo):
+//   valgrind --tool=callgrind --toggle-collect='*profiledSweeps*'
+//            build/release/bench/lumetra_bench --lumetra_profile_fov=1,10
 // --benchmark_out_format=json writes every figure as JSON, as usual.
 #include <benchmark/benchmark.h>
 
@@ -277,6 +282,7 @@ int main(int argc, char** argv) {
         static const char flag[] = "--lumetra_table=";
         static const char recordingFlag[] = "--recording=";
         static const char profileFlag[] = "--lumetra_profile=";
+        static const char profileFovFlag[] = "--lumetra_profile_fov=";
         if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0) {
             tablePath = argv[i] + sizeof flag - 1;
         } else if (std::strncmp(argv[i], recordingFlag, sizeof recordingFlag - 1) == 0) {
@@ -285,6 +291,8 @@ int main(int argc, char** argv) {
             recording = argv[++i];
         } else if (std::strncmp(argv[i], profileFlag, sizeof profileFlag - 1) == 0) {
             return lumetra::bench::profile(argv[i] + sizeof profileFlag - 1);
+        } else if (std::strncmp(argv[i], profileFovFlag, sizeof profileFovFlag - 1) == 0) {
+            return lumetra::bench::profileFov(argv[i] + sizeof profileFovFlag - 1);
         } else {
             argv[kept++] = argv[i];
         }

@@ -32,5 +32,8 @@ void recordChunk(benchmark::State& bs);
 void recordHandover(benchmark::State& bs);
 /// fov/map:K: the line-of-sight sweep against libtcod (bench_fov.cpp).
 void fov(benchmark::State& bs);
+/// --lumetra_profile_fov=MAP,SWEEPS: the engine's sweep of fov/map:MAP alone, SWEEPS times after
+/// a first one, inside profiledSweeps() (bench_fov.cpp).
+int profileFov(const char* arguments);
 
 }  // namespace lumetra::bench

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/limits.h"
@@ -33,6 +34,15 @@ inline bool standsAt(const Square* square, int32_t x, int32_t y, int32_t z) {
     return xy == (uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32) && square->z == z;
 }
 
+/// Entry `e` as it stays when a line reaches its square: as it was when a line of this
+/// generation (`stamp`, the generation shifted to the entry's high bits) reached the square
+/// first, else `answer`. Worked out without a branch: whether a line came first is as good as
+/// random along a line, and a mispredicted branch costs more than the arithmetic.
+inline uint8_t firstAnswer(uint8_t e, uint32_t stamp, uint8_t answer) {
+    const uint32_t keep = 0u - uint32_t((e ^ stamp) <= 3u);  // all ones to keep e
+    return uint8_t(answer ^ ((e ^ answer) & keep));
+}
+
 /// The rest of a near line (lineBox) after a blocked step: every position it still reaches is
 /// recorded blocked unless a line reached it first. A position's cache entry is its major
 /// coordinate, first and second minor ones times the entry's strides along their axes, plus
@@ -45,20 +55,24 @@ template <LineAxis A, bool Planar>
     constexpr int64_t majorStride = A == AxisX ? 1 : A == AxisY ? ROW : LEVEL;
     constexpr int64_t strideA = A == AxisX ? ROW : 1;  // x for a y- or z-major line, else y
     constexpr int64_t strideB = Planar ? 0 : A == AxisZ ? ROW : LEVEL;
-    const uint8_t blocked = uint8_t((generation << 2) | 2);
+    const uint32_t stamp = generation << 2;
+    const uint8_t blocked = uint8_t(stamp | 2);
     const int64_t stride = line.step * majorStride;
-    int64_t major = line.major * majorStride + base;
+    // The major part is kept as an address, so that a position's entry is one addition away:
+    // the parts alone may lie outside the cache (they are world coordinates), their sum never,
+    // hence an integer address that wraps alike on every target rather than a pointer.
+    uintptr_t major = uintptr_t(entries) + uintptr_t(line.major * majorStride + base);
     float minorA = line.minorA, minorB = line.minorB;
     for (int64_t n = line.step * (line.majorEnd - line.major); n > 0; --n) {
-        major += stride;
+        major += uintptr_t(stride);
         minorA = minorA + line.incA;
-        int64_t entry = major + int64_t(minorA) * strideA;
+        int64_t minor = int64_t(minorA) * strideA;
         if constexpr (!Planar) {
             minorB = minorB + line.incB;
-            entry += int64_t(minorB) * strideB;
+            minor += int64_t(minorB) * strideB;
         }
-        uint8_t& e = entries[entry];
-        if ((e >> 2) != generation) e = blocked;
+        uint8_t& e = *reinterpret_cast<uint8_t*>(major + uintptr_t(minor));
+        e = firstAnswer(e, stamp, blocked);
     }
 }
 
@@ -109,13 +123,17 @@ template <LineAxis A, bool Near, bool Planar>
     const int32_t viewerX = view.viewerX, viewerY = view.viewerY, viewerZ = view.viewerZ;
     const bool passDoors = view.passDoors;
     const Square* prev = view.viewer;
-    // The squares and step memo of level z (null where it has none).
-    const auto levelCells = [&view](int32_t z, const Square* const*& squares, uint32_t*& steps) {
+    // The squares and step memo of level z (null where it has none), and whether every square
+    // of it stands at its position.
+    const auto levelCells = [&view](int32_t z, const Square* const*& squares, uint32_t*& steps,
+                                    bool& placed) {
         squares = nullptr;
         steps = nullptr;
+        placed = false;
         if (static_cast<uint32_t>(z) < uint32_t(LEVELS)) {
             squares = view.squares[z];
             steps = view.steps[z];
+            placed = (view.placedLevels >> z) & 1u;
         }
     };
     // A planar line's level: its level coordinate never changes, and truncates to the viewer's
@@ -125,11 +143,13 @@ template <LineAxis A, bool Near, bool Planar>
     // line that changes level looks them up again only when it does (at first the viewer's).
     const Square* const* levelSquares;
     uint32_t* levelSteps;
-    levelCells(Planar ? planeZ : viewerZ, levelSquares, levelSteps);
+    bool levelAllPlaced;
+    levelCells(Planar ? planeZ : viewerZ, levelSquares, levelSteps, levelAllPlaced);
     const int64_t originX = view.originX, originY = view.originY;
     const int64_t width = view.width, height = view.height;
     uint8_t* const entries = view.cache->entries;
     const uint32_t generation = view.cache->generation;
+    const uint32_t stamp = generation << 2;
     const int64_t entryBase = view.entryBase;
 
     // Records `seen` at the line's position unless a line reached it first (the first line to
@@ -150,7 +170,7 @@ template <LineAxis A, bool Near, bool Planar>
             entry = losIndex(int32_t(ox), int32_t(oy), int32_t(oz));
         }
         uint8_t& e = entries[entry];
-        if ((e >> 2) != generation) e = uint8_t((generation << 2) | (seen == LOS_VISIBLE ? 1 : 2));
+        e = firstAnswer(e, stamp, uint8_t(stamp | (seen == LOS_VISIBLE ? 1 : 2)));
     };
     const auto advance = [&] {
         if constexpr (Near) {
@@ -165,7 +185,9 @@ template <LineAxis A, bool Near, bool Planar>
     // does), those are the line's positions: the major coordinate moved by `step` and the
     // first minor one by da, so a same-level step is remembered in the memo nibble given by
     // da alone. Any other step goes to lineStep, and so does every step when doors may be
-    // passed (lineStep keeps no memo for those): no square counts as placed then.
+    // passed (lineStep keeps no memo for those): no square counts as placed then. On a level
+    // whose squares all stand at their positions (LosView::placedLevels), a square found is
+    // placed without its coordinates being read.
     // (The walk's tables are copied into locals: read through pointers kept on the stack, each
     // step would wait for two loads in a row.)
     uint32_t shift[3];
@@ -187,10 +209,47 @@ template <LineAxis A, bool Near, bool Planar>
         atEntry = int64_t(losIndex(0, 0, (Planar ? planeZ : viewerZ) - viewerZ));
     }
     while (!lineDone(line)) {
+        if constexpr (Near && A != AxisZ) {
+            // The steps of the common kind in a row: from a placed square on a placed level to
+            // a square on the same level one row or column over at most, with a remembered
+            // result that does not block. Each is taken here and committed to the line once it
+            // is known to be of that kind; the first of any other kind is left to the general
+            // step below, which takes it from the same state by the same arithmetic.
+            if (prevPlaced && levelAllPlaced) {
+                int64_t major = line.major;
+                float nextA = line.minorA, nextB = line.minorB;
+                while (major != line.majorEnd) {
+                    const float a = nextA + line.incA;
+                    const float b = Planar ? nextB : nextB + line.incB;
+                    if (!Planar && static_cast<int32_t>(b) != prevZ) break;
+                    const int32_t minor = static_cast<int32_t>(a);
+                    const uint64_t k = uint64_t(int64_t(minor) - prevA + 1);  // da + 1
+                    if (k > 2) break;
+                    const int64_t next = at + indexStep[k];
+                    const Square* square = levelSquares[next];
+                    if (square == nullptr) break;
+                    const uint32_t nibble = levelSteps[next] >> shift[k];
+                    if ((nibble & STEP_KNOWN) == 0 || (nibble & 0x7u) == Blocked) break;
+                    major += line.step;
+                    nextA = a;
+                    nextB = b;
+                    at = next;
+                    atEntry += entryStep[k];
+                    prevA = minor;
+                    prev = square;
+                    uint8_t& e = entries[atEntry];
+                    e = firstAnswer(e, stamp, uint8_t(stamp | 1));
+                }
+                line.major = major;
+                line.minorA = nextA;
+                line.minorB = nextB;
+                if (lineDone(line)) break;
+            }
+        }
         advance();
         const int32_t z = Planar ? planeZ : line.z;
         if constexpr (!Planar) {
-            if (z != prevZ) levelCells(z, levelSquares, levelSteps);
+            if (z != prevZ) levelCells(z, levelSquares, levelSteps, levelAllPlaced);
         }
         const Square* cur = nullptr;
         size_t i = 0;
@@ -218,7 +277,7 @@ template <LineAxis A, bool Near, bool Planar>
         }
         bool placed = false;
         if (cur != nullptr) {
-            placed = !passDoors && standsAt(cur, line.x, line.y, z);
+            placed = levelAllPlaced || (!passDoors && standsAt(cur, line.x, line.y, z));
             if (prev != nullptr) {
                 // lineStep, with the level's memo at hand: a remembered same-level step between
                 // placed squares is answered here, anything else by lineStep itself.
@@ -250,7 +309,7 @@ template <LineAxis A, bool Near, bool Planar>
         }
         if constexpr (Near && A != AxisZ) {
             uint8_t& e = entries[atEntry];
-            if ((e >> 2) != generation) e = uint8_t((generation << 2) | 1);
+            e = firstAnswer(e, stamp, uint8_t(stamp | 1));
         } else {
             record(LOS_VISIBLE);
         }
@@ -290,6 +349,7 @@ void fillLosView(LosView& view, const ChunkMap& map, LosCache& cache, int32_t vi
         const LevelCells& cells = map.cells[z];
         view.squares[z] = hasCells(cells) ? cells.squares.data() : nullptr;
         view.steps[z] = hasCells(cells) ? cells.steps.data() : nullptr;
+        if (!passDoors && hasCells(cells) && levelPlaced(map, z)) view.placedLevels |= 1u << z;
     }
     for (int axis = 0; axis < 2; ++axis) {
         const int64_t major = axis == 0 ? 1 : view.width, minor = axis == 0 ? view.width : 1;

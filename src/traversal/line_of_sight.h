@@ -78,6 +78,9 @@ struct LosView {
     int64_t nearLo[3];
     uint64_t nearSpan[3];
     const Square* const* squares[LEVELS];  ///< null for a level without cells
+    /// Bit z: !passDoors and every square of level z stands at its position (levelPlaced), so
+    /// a walk need not read a square's coordinates to know it is placed.
+    uint32_t placedLevels;
     uint32_t* steps[LEVELS];
     int64_t indexStep[2][2][3];  ///< near window index change: [x/y major][step -1/+1][da + 1]
 };

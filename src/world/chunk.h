@@ -25,6 +25,11 @@ struct Chunk {
     /// had reached its darkness goal: while nothing else changes, a pass leaves it as it is.
     uint8_t steady = 0;
     uint8_t torchLit = 0;  ///< a torch lit one of its visible squares in the last such pass
+    /// Bit z: some square of level z does not stand at its slot's position (chunkX * 10 + lx,
+    /// chunkY * 10 + ly, z, in 64 bits), as squares far from the origin, whose coordinates
+    /// wrap, do not. Worked out when the chunk takes its slot; counted in the map's
+    /// misplacedChunks while it holds it.
+    uint8_t misplacedLevels = 0;
 };
 
 /// The slot of square (lx, ly, z), or null when any coordinate is out of range (unsigned test).

@@ -96,6 +96,32 @@ void refreshSides(ChunkMap& map, WindowArea area) {
     forgetSteps(map, area);
 }
 
+/// Adds (+1) or removes (-1) a chunk's misplaced levels from the map's counts.
+void countMisplaced(ChunkMap& map, const Chunk& chunk, int32_t sign) {
+    for (int32_t z = 0; z < LEVELS; ++z) {
+        if (chunk.misplacedLevels & (1u << z)) map.misplacedChunks[z] += uint32_t(sign);
+    }
+}
+
+/// The levels on which a square of the chunk does not stand at its slot's position.
+uint8_t misplacedLevelsOf(const Chunk& chunk) {
+    uint8_t levels = 0;
+    for (int32_t lx = 0; lx < CHUNK_SIZE; ++lx) {
+        for (int32_t ly = 0; ly < CHUNK_SIZE; ++ly) {
+            for (int32_t z = 0; z < LEVELS; ++z) {
+                const Square* square = squareOf(chunk, lx, ly, z);
+                if (square != nullptr &&
+                    (int64_t(square->x) != int64_t(chunk.chunkX) * CHUNK_SIZE + lx ||
+                     int64_t(square->y) != int64_t(chunk.chunkY) * CHUNK_SIZE + ly ||
+                     square->z != z)) {
+                    levels = uint8_t(levels | (1u << z));
+                }
+            }
+        }
+    }
+    return levels;
+}
+
 /// Copies the squares of the chunk in map column cx, row cy (none where the slot is empty) into
 /// the cells, then refreshes the sides of its squares and of the ring around it.
 void fillChunkCells(ChunkMap& map, int32_t cx, int32_t cy) {
@@ -106,6 +132,9 @@ void fillChunkCells(ChunkMap& map, int32_t cx, int32_t cy) {
         uint16_t count = 0;
         for (const auto& square : chunk->squares) count = uint16_t(count + (square != nullptr));
         chunk->squareCount = count;
+        countMisplaced(map, *chunk, -1);  // counted already when its squares were refreshed
+        chunk->misplacedLevels = misplacedLevelsOf(*chunk);
+        countMisplaced(map, *chunk, +1);
     }
     for (int32_t z = 0; z < LEVELS; ++z) {
         LevelCells& cells = map.cells[z];
@@ -264,6 +293,7 @@ void placeChunk(ChunkMap& map, std::unique_ptr<Chunk> chunk, RecyclePool<Square>
     if (slot != nullptr) {
         chunk->needsRelight = slot->needsRelight;
         chunk->lit = slot->lit;
+        countMisplaced(map, *slot, -1);
         releaseChunk(std::move(slot), returned);
     }
     slot = std::move(chunk);
@@ -274,7 +304,10 @@ namespace {
 
 void releaseSlot(ChunkMap& map, int32_t cx, int32_t cy, RecyclePool<Square>& returned) {
     std::unique_ptr<Chunk>& slot = chunkSlotAt(map, cx, cy);
-    if (slot != nullptr) releaseChunk(std::move(slot), returned);
+    if (slot != nullptr) {
+        countMisplaced(map, *slot, -1);
+        releaseChunk(std::move(slot), returned);
+    }
 }
 
 }  // namespace

@@ -39,7 +39,18 @@ struct ChunkMap {
     /// gets its cells when a chunk first reaches it (ensureCells), and levels without cells
     /// have no squares.
     LevelCells cells[LEVELS];
+    /// Per level, the chunks in the slots with a square that does not stand at its position
+    /// (Chunk::misplacedLevels).
+    uint32_t misplacedChunks[LEVELS] = {};
 };
+
+/// Whether every square of level z in the window stands at its position: a square at window
+/// index i has the coordinates of that position (so a walk that finds it there knows where it
+/// is without reading it). Needs the window origin settled on the map's first column and row.
+inline bool levelPlaced(const ChunkMap& map, int32_t z) {
+    return map.misplacedChunks[z] == 0 && map.originX == int64_t(map.minChunkX) * CHUNK_SIZE &&
+           map.originY == int64_t(map.minChunkY) * CHUNK_SIZE;
+}
 
 /// A map of empty slots whose first column and row are chunk (minChunkX, minChunkY).
 ChunkMap makeChunkMap(int32_t minChunkX, int32_t minChunkY, int32_t widthChunks,

@@ -326,6 +326,43 @@ TEST_F(ChunkMapTest, SquareAtFindsSquaresOnlyInsideTheWindowAndOnLevelsZeroToSev
     EXPECT_EQ(squareAtWindow(map, 10, 0, 0), nullptr);
 }
 
+// levelPlaced: a chunk with a square that names another position counts against its level
+// while it holds a slot (through installs, scrolls, replacement, refreshes and resetOrigin), and
+// no level counts as placed until the window origin follows the map's first column and row.
+TEST_F(ChunkMapTest, ALevelIsPlacedWhileNoChunkInTheWindowHoldsAMisplacedSquareOnIt) {
+    makeState(0, 0, 3, 2);
+    fillWindow();
+    Chunk* odd = makeChunk(1, 0, {{0, 0, 0}, {2, 3, 1}});
+    squareOf(*odd, 2, 3, 1)->x += 1;
+    place(odd);  // replaces the one-square chunk of column 1
+    EXPECT_TRUE(levelPlaced(map, 0));
+    EXPECT_FALSE(levelPlaced(map, 1));
+    refreshChunkCells(map, 1, 0);  // counted once however often its cells are refreshed
+    squareOf(*odd, 2, 3, 1)->x -= 1;
+    refreshChunkCells(map, 1, 0);
+    EXPECT_TRUE(levelPlaced(map, 1));
+    squareOf(*odd, 2, 3, 1)->z = 2;  // on level 1's cells, naming level 2
+    refreshChunkCells(map, 1, 0);
+    scrollRight(map, returned);  // the odd chunk moves to column 0
+    EXPECT_FALSE(levelPlaced(map, 0)) << "the origin has not followed the scroll yet";
+    updateWindowOrigin(map);
+    EXPECT_TRUE(levelPlaced(map, 0));
+    EXPECT_FALSE(levelPlaced(map, 1));
+    scrollRight(map, returned);  // and leaves
+    updateWindowOrigin(map);
+    EXPECT_TRUE(levelPlaced(map, 1));
+    place(makeChunk(2, 0, {{0, 0, 0}, {0, 0, 1}}));  // column 0 now
+    squareOf(*chunkAt(map, 0, 0), 0, 0, 1)->y = INT_MIN;
+    refreshChunkCells(map, 0, 0);
+    EXPECT_FALSE(levelPlaced(map, 1));
+    resetOrigin(map, 3, 0, returned);  // a teleport releases it
+    updateWindowOrigin(map);
+    EXPECT_TRUE(levelPlaced(map, 1));
+    makeState(INT_MAX / 10, 0, 3, 2);  // squares past the int range wrap: none is placed
+    fillWindow();
+    EXPECT_FALSE(levelPlaced(map, 0));
+}
+
 // Map origins at the ends of the int range: lookups and placement compare in 64 bits, and
 // scrolls past the end wrap instead of overflowing (UBSan checks the arithmetic).
 TEST_F(ChunkMapTest, OriginsAtTheEndsOfTheIntRangeNeitherOverflowNorMatchWrongly) {

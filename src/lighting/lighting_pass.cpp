@@ -8,7 +8,9 @@
 //   3. corner colours, once every final colour is written.
 #include "lighting/lighting_pass.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/numeric.h"
@@ -167,8 +169,8 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls run(level, cells, x0, y0, slot) for every chunk the pass computes (window columns
-/// and rows from x0, y0; slot: its chunkSlot) on every level in use.
+/// Calls run(level, cells, chunk, x0, y0, slot) for every chunk the pass computes (window
+/// columns and rows from x0, y0; slot: its chunkSlot) on every level in use.
 template <class Run>
 void sweepChunks(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
     for (int32_t d = 0; d < levels; ++d) {
@@ -179,7 +181,91 @@ void sweepChunks(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>
                 const Chunk* chunk = chunkAt(map, cx, cy);
                 const size_t slot = chunkSlot(map, cx, cy);
                 if (chunk == nullptr || chunk->maxLevel < d || skip[slot]) continue;
-                run(d, cells, cx * CHUNK_SIZE, cy * CHUNK_SIZE, slot);
+                run(d, cells, *chunk, cx * CHUNK_SIZE, cy * CHUNK_SIZE, slot);
+            }
+        }
+    }
+}
+
+/// The window columns [x0, x1) and rows [y0, y1) of a chunk and the ring of squares around it
+/// that lies in the window.
+struct RingedChunk {
+    int32_t x0, x1, y0, y1;
+};
+
+RingedChunk ringedChunk(int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+    return {
+        x0 > 0 ? x0 - 1 : 0, x0 + CHUNK_SIZE < widthSquares ? x0 + CHUNK_SIZE + 1 : widthSquares,
+        y0 > 0 ? y0 - 1 : 0, y0 + CHUNK_SIZE < heightSquares ? y0 + CHUNK_SIZE + 1 : heightSquares};
+}
+
+/// Whether the darkness step of the chunk at window (x0, y0) on a level reads what it read in
+/// the pass that published the level's results: the targets of the chunk's present squares and
+/// of those around it (their blend neighbours) and their Seen flags, bit for bit. The squares'
+/// multipliers, carried over, are the published ones; they must be finite, since the step
+/// replaces one that is not, even at its goal.
+bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
+               int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+    const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
+    Square* const* squares = cells.squares.data();
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        const size_t row = windowIndex(0, y, widthSquares);
+        for (size_t i = row + size_t(area.x0); i < row + size_t(area.x1); ++i) {
+            if (squares[i] == nullptr) continue;
+            uint32_t target = 0, was = 0;
+            std::memcpy(&target, &work.targetDarkMulti[i], sizeof target);
+            std::memcpy(&was, &published.targetDarkMulti[i], sizeof was);
+            if (target != was || ((work.flags[i] ^ published.flags[i]) & FlagSeen) != 0) {
+                return false;
+            }
+        }
+    }
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+            if (squares[i] != nullptr && !std::isfinite(work.darkMulti[i])) return false;
+        }
+    }
+    return true;
+}
+
+/// Whether the final colours of the present squares in the ring around the chunk at window
+/// (x0, y0) on a level are the published ones.
+bool sameColoursAround(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
+                       int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+    const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
+    Square* const* squares = cells.squares.data();
+    const auto same = [&](int32_t x, int32_t y) {
+        const size_t i = windowIndex(x, y, widthSquares);
+        return squares[i] == nullptr || work.light[i] == published.light[i];
+    };
+    for (int32_t x = area.x0; x < area.x1; ++x) {
+        if (area.y0 < y0 && !same(x, area.y0)) return false;
+        if (area.y1 > y0 + CHUNK_SIZE && !same(x, area.y1 - 1)) return false;
+    }
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        if (area.x0 < x0 && !same(area.x0, y)) return false;
+        if (area.x1 > x0 + CHUNK_SIZE && !same(area.x1 - 1, y)) return false;
+    }
+    return true;
+}
+
+/// Copies the final colours (and with `corners`, the corner colours and their written flag)
+/// of the present squares of the chunk at window (x0, y0) on a level from the published
+/// results.
+void keepPublished(LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
+                   int32_t x0, int32_t y0, int32_t widthSquares, bool corners) {
+    Square* const* squares = cells.squares.data();
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+            if (squares[i] == nullptr) continue;
+            if (corners) {
+                std::memcpy(work.corners + CORNERS_BYTES * i, published.corners + CORNERS_BYTES * i,
+                            CORNERS_BYTES);
+                work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
+            } else {
+                work.light[i] = published.light[i];
             }
         }
     }
@@ -343,20 +429,58 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     frame.colour = darknessColour;
     const DarknessSetup darkness = makeDarknessSetup(lighting, frame);
     const int32_t w = map.widthSquares;
+    const int32_t h = map.heightSquares;
+
+    // Taking over settled chunks' results. When the window, the world, the levels in use and
+    // the frame are as in the previous pass and no relight is due, a chunk on a level whose
+    // squares all reached their goals in that pass, and whose goals read the same inputs in
+    // this one (sameGoals), keeps its multipliers whatever the step: they are carried over as
+    // published, so its final colours are the published ones too. Its corner colours are also
+    // when the final colours around it are as published. (The working block holds the values
+    // of the pass before the last: they are copied.) Nothing from here on can fail, so the
+    // settled flags of the last pass are replaced only by those of a pass that completes.
+    const PassInputs& last = lighting.lastInputs;
+    const bool keepSettled = lighting.skipSteadyChunks && lighting.haveLastInputs &&
+                             !lighting.relightAll && inputs.levelCount == last.levelCount &&
+                             inputs.worldVersion == last.worldVersion &&
+                             inputs.originX == last.originX && inputs.originY == last.originY &&
+                             std::memcmp(inputs.frame, last.frame, sizeof inputs.frame) == 0;
+    const size_t slots = map.chunks.size();
+    std::swap(lighting.settledChunks, lighting.previousSettled);
+    const std::vector<uint8_t>& previous = lighting.previousSettled;
     std::vector<uint8_t>& settled = lighting.settledChunks;
-    settled.assign(map.chunks.size(), 1);
+    settled.assign(slots * LEVELS, 1);
+    std::vector<uint8_t>& kept = lighting.keptChunks;
+    kept.assign(slots * LEVELS, 0);
     sweepChunks(map, levels, skip,
-                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t slot) {
-                    if (!updateDarknessBlock(lighting.workingLevels[d], cells, darkness, x0, y0,
-                                             CHUNK_SIZE, CHUNK_SIZE, w)) {
-                        settled[slot] = 0;
+                [&](int32_t d, const LevelCells& cells, const Chunk& chunk, int32_t x0, int32_t y0,
+                    size_t slot) {
+                    LevelBlock& work = lighting.workingLevels[d];
+                    const LevelBlock& published = lighting.publishedLevels[d];
+                    const size_t at = size_t(d) * slots + slot;
+                    if (keepSettled && previous[at] && chunk.lit &&
+                        published.originX == map.originX && published.originY == map.originY &&
+                        sameGoals(work, published, cells, x0, y0, w, h)) {
+                        keepPublished(work, published, cells, x0, y0, w, false);
+                        kept[at] = 1;
+                    } else if (!updateDarknessBlock(work, cells, darkness, x0, y0, CHUNK_SIZE,
+                                                    CHUNK_SIZE, w)) {
+                        settled[at] = 0;
                     }
                 });
-    sweepChunks(map, levels, skip,
-                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t) {
-                    updateVertexLightBlock(lighting.workingLevels[d], cells, x0, y0, CHUNK_SIZE,
-                                           CHUNK_SIZE, w, map.heightSquares);
-                });
+    sweepChunks(
+        map, levels, skip,
+        [&](int32_t d, const LevelCells& cells, const Chunk&, int32_t x0, int32_t y0, size_t slot) {
+            LevelBlock& work = lighting.workingLevels[d];
+            const LevelBlock& published = lighting.publishedLevels[d];
+            const size_t at = size_t(d) * slots + slot;
+            if (kept[at] && sameColoursAround(work, published, cells, x0, y0, w, h)) {
+                keepPublished(work, published, cells, x0, y0, w, true);
+                kept[at] = 2;
+            } else {
+                updateVertexLightBlock(work, cells, x0, y0, CHUNK_SIZE, CHUNK_SIZE, w, h);
+            }
+        });
 
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
@@ -365,8 +489,12 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
             chunk->lit = 1;
             const size_t slot = chunkSlot(map, cx, cy);
             if (skip[slot]) continue;
+            bool allSettled = true;
+            for (int32_t d = 0; d < levels; ++d) {
+                allSettled = allSettled && settled[size_t(d) * slots + slot];
+            }
             chunk->steady =
-                sameInputs && settled[slot] && sameAsPublished(lighting, map, cx, cy, levels);
+                sameInputs && allSettled && sameAsPublished(lighting, map, cx, cy, levels);
         }
     }
     lighting.lastInputs = inputs;

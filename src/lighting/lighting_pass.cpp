@@ -8,7 +8,6 @@
 //   3. corner colours, once every final colour is written.
 #include "lighting/lighting_pass.h"
 
-#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -43,6 +42,13 @@ int32_t countLevels(const ChunkMap& map) {
 /// The slot number of map column cx, row cy, for the per-chunk flags of a pass.
 size_t chunkSlot(const ChunkMap& map, int32_t cx, int32_t cy) {
     return size_t(cx) * size_t(map.heightChunks) + size_t(cy);
+}
+
+/// The squares present in each chunk row of level d (bit c: column c of the row), by window
+/// index / CHUNK_SIZE, as the visibility sweep found them.
+uint16_t* rowPresence(LightingState& lighting, int32_t d) {
+    const size_t rows = lighting.rowPresence.size() / size_t(LEVELS);
+    return lighting.rowPresence.data() + size_t(d) * rows;
 }
 
 /// What the first sweep's carrying over reads of one level, worked out once per level.
@@ -113,7 +119,8 @@ bool carryOver(const CarryLevel& level, const Chunk& chunk, const Square* square
 }
 
 /// Visibility and targets of every present square, rows from both edges toward the middle,
-/// but for the squares of chunks the pass leaves as they are (`skip`, one flag per slot).
+/// but for the squares of chunks the pass leaves as they are (`skip`, one flag per slot). The
+/// squares present in each chunk row visited go to lighting.rowPresence.
 void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
                      int32_t levels, const std::vector<uint8_t>& skip) {
     const int32_t w = map.widthSquares;
@@ -134,6 +141,7 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                                uint64_t(uint32_t(h)),
                                lighting.relightAll,
                                noPlayerSquare};
+        uint16_t* presence = rowPresence(lighting, d);
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
             for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
@@ -143,9 +151,11 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                 if (skip[chunkSlot(map, cx, r / CHUNK_SIZE)]) continue;
                 const size_t row = windowIndex(cx * CHUNK_SIZE, r, w);
                 Square* const* squares = cells.squares.data() + row;
+                uint32_t present = 0;
                 for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
                     const Square* square = squares[c];
                     if (square == nullptr) continue;
+                    present |= 1u << c;
                     const size_t i = row + c;
                     const bool carried = carryOver(level, *chunk, square, i);
                     if (updateSquareVisibility(lighting, setup, sight, square, i)) {
@@ -154,6 +164,7 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                     // Squares new to the results take their target at once instead of fading.
                     if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
                 }
+                presence[row / size_t(CHUNK_SIZE)] = uint16_t(present);
             }
         }
     }
@@ -199,31 +210,80 @@ RingedChunk ringedChunk(int32_t x0, int32_t y0, int32_t widthSquares, int32_t he
         y0 > 0 ? y0 - 1 : 0, y0 + CHUNK_SIZE < heightSquares ? y0 + CHUNK_SIZE + 1 : heightSquares};
 }
 
-/// Whether the darkness step of the chunk at window (x0, y0) on a level reads what it read in
-/// the pass that published the level's results: the targets of the chunk's present squares and
-/// of those around it (their blend neighbours) and their Seen flags, bit for bit. The squares'
-/// multipliers, carried over, are the published ones; they must be finite, since the step
-/// replaces one that is not, even at its goal.
+/// A float's bits.
+inline uint32_t bitsOf(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+constexpr uint32_t FULL_ROW = (1u << CHUNK_SIZE) - 1;
+
+/// The bits that differ between the n elements at a and those at b, OR-ed together a word of
+/// 8 bytes at a time (the last word overlapping the one before when the size is not a multiple
+/// of 8): zero when every byte is the same.
+template <class T>
+uint64_t differingBits(const T* a, const T* b, size_t n) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    const size_t bytes = n * sizeof(T);
+    const auto word = [](const unsigned char* p) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    uint64_t differ = 0;
+    if (bytes < sizeof(uint64_t)) {
+        for (size_t k = 0; k < bytes; ++k) differ |= uint64_t(x[k] ^ y[k]);
+        return differ;
+    }
+    size_t k = 0;
+    for (; k + sizeof(uint64_t) <= bytes; k += sizeof(uint64_t)) {
+        differ |= word(x + k) ^ word(y + k);
+    }
+    if (k < bytes) {
+        const size_t last = bytes - sizeof(uint64_t);
+        differ |= word(x + last) ^ word(y + last);
+    }
+    return differ;
+}
+
+/// A flag's bit in every byte of a word.
+constexpr uint64_t inEveryByte(uint8_t flag) {
+    return uint64_t(flag) * 0x0101010101010101ull;
+}
+
+/// The position of the lowest set bit.
+inline size_t lowestBit(uint32_t bits) {
+    return size_t(__builtin_ctz(bits));
+}
+
+/// Whether the darkness step of the chunk at window (x0, y0) on a level reads the targets and
+/// Seen flags it read in the pass that published the level's results: those of the chunk's
+/// present squares and of the present squares around it (their blend neighbours), bit for bit.
 bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
                int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
     const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
+    const size_t n = size_t(area.x1 - area.x0);
+    // Mostly every value of the area is as published, present square or not: compared without
+    // looking at the squares first.
+    uint64_t differ = 0;
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        const size_t from = windowIndex(area.x0, y, widthSquares);
+        differ |= differingBits(work.targetDarkMulti + from, published.targetDarkMulti + from, n);
+        differ |=
+            differingBits(work.flags + from, published.flags + from, n) & inEveryByte(FlagSeen);
+    }
+    if (differ == 0) return true;
     Square* const* squares = cells.squares.data();
     for (int32_t y = area.y0; y < area.y1; ++y) {
-        const size_t row = windowIndex(0, y, widthSquares);
-        for (size_t i = row + size_t(area.x0); i < row + size_t(area.x1); ++i) {
+        const size_t from = windowIndex(area.x0, y, widthSquares);
+        for (size_t i = from; i < from + n; ++i) {
             if (squares[i] == nullptr) continue;
-            uint32_t target = 0, was = 0;
-            std::memcpy(&target, &work.targetDarkMulti[i], sizeof target);
-            std::memcpy(&was, &published.targetDarkMulti[i], sizeof was);
-            if (target != was || ((work.flags[i] ^ published.flags[i]) & FlagSeen) != 0) {
+            if (bitsOf(work.targetDarkMulti[i]) != bitsOf(published.targetDarkMulti[i]) ||
+                ((work.flags[i] ^ published.flags[i]) & FlagSeen) != 0) {
                 return false;
             }
-        }
-    }
-    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
-        const size_t row = windowIndex(x0, y, widthSquares);
-        for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
-            if (squares[i] != nullptr && !std::isfinite(work.darkMulti[i])) return false;
         }
     }
     return true;
@@ -234,39 +294,93 @@ bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelC
 bool sameColoursAround(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
                        int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
     const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
+    // The squares of the ring: rows above and below (corners included), columns left and right.
+    int32_t rows[2] = {-1, -1}, columns[2] = {-1, -1};
+    if (area.y0 < y0) rows[0] = area.y0;
+    if (area.y1 > y0 + CHUNK_SIZE) rows[1] = area.y1 - 1;
+    if (area.x0 < x0) columns[0] = area.x0;
+    if (area.x1 > x0 + CHUNK_SIZE) columns[1] = area.x1 - 1;
+    // Mostly every one of them is as published, present square or not.
+    uint64_t differ = 0;
+    for (int32_t y : rows) {
+        if (y < 0) continue;
+        const size_t from = windowIndex(area.x0, y, widthSquares);
+        differ |=
+            differingBits(work.light + from, published.light + from, size_t(area.x1 - area.x0));
+    }
+    for (int32_t x : columns) {
+        if (x < 0) continue;
+        for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+            const size_t i = windowIndex(x, y, widthSquares);
+            differ |= work.light[i] ^ published.light[i];
+        }
+    }
+    if (differ == 0) return true;
     Square* const* squares = cells.squares.data();
     const auto same = [&](int32_t x, int32_t y) {
         const size_t i = windowIndex(x, y, widthSquares);
         return squares[i] == nullptr || work.light[i] == published.light[i];
     };
-    for (int32_t x = area.x0; x < area.x1; ++x) {
-        if (area.y0 < y0 && !same(x, area.y0)) return false;
-        if (area.y1 > y0 + CHUNK_SIZE && !same(x, area.y1 - 1)) return false;
+    for (int32_t y : rows) {
+        for (int32_t x = area.x0; x < area.x1 && y >= 0; ++x) {
+            if (!same(x, y)) return false;
+        }
     }
-    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
-        if (area.x0 < x0 && !same(area.x0, y)) return false;
-        if (area.x1 > x0 + CHUNK_SIZE && !same(area.x1 - 1, y)) return false;
+    for (int32_t x : columns) {
+        for (int32_t y = y0; y < y0 + CHUNK_SIZE && x >= 0; ++y) {
+            if (!same(x, y)) return false;
+        }
     }
     return true;
 }
 
-/// Copies the final colours (and with `corners`, the corner colours and their written flag)
-/// of the present squares of the chunk at window (x0, y0) on a level from the published
-/// results.
-void keepPublished(LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
-                   int32_t x0, int32_t y0, int32_t widthSquares, bool corners) {
-    Square* const* squares = cells.squares.data();
+/// Copies the final colours of the present squares of the chunk at window (x0, y0) on a level
+/// from the published results. Returns whether their multipliers, carried over as published,
+/// are all finite: the step replaces one that is not, even at its goal. (When one is not, the
+/// darkness step writes every final colour again.)
+bool keepFinalColours(LevelBlock& work, const LevelBlock& published, const uint16_t* presence,
+                      int32_t x0, int32_t y0, int32_t widthSquares) {
+    constexpr uint32_t EXPONENT = 0x7F800000u;  // all ones: infinite or not a number
+    uint32_t nonFinite = 0;
     for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
         const size_t row = windowIndex(x0, y, widthSquares);
-        for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
-            if (squares[i] == nullptr) continue;
-            if (corners) {
-                std::memcpy(work.corners + CORNERS_BYTES * i, published.corners + CORNERS_BYTES * i,
-                            CORNERS_BYTES);
-                work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
-            } else {
-                work.light[i] = published.light[i];
+        uint32_t present = presence[row / size_t(CHUNK_SIZE)];
+        if (present == FULL_ROW) {
+            std::memcpy(work.light + row, published.light + row, CHUNK_SIZE * sizeof(uint32_t));
+            for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+                nonFinite |= uint32_t((bitsOf(work.darkMulti[i]) & EXPONENT) == EXPONENT);
             }
+            continue;
+        }
+        for (; present != 0; present &= present - 1) {
+            const size_t i = row + lowestBit(present);
+            work.light[i] = published.light[i];
+            nonFinite |= uint32_t((bitsOf(work.darkMulti[i]) & EXPONENT) == EXPONENT);
+        }
+    }
+    return nonFinite == 0;
+}
+
+/// Copies the corner colours of the present squares of the chunk at window (x0, y0) on a level,
+/// and their written flag, from the published results.
+void keepCorners(LevelBlock& work, const LevelBlock& published, const uint16_t* presence,
+                 int32_t x0, int32_t y0, int32_t widthSquares) {
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        uint32_t present = presence[row / size_t(CHUNK_SIZE)];
+        if (present == FULL_ROW) {
+            std::memcpy(work.corners + CORNERS_BYTES * row, published.corners + CORNERS_BYTES * row,
+                        CHUNK_SIZE * CORNERS_BYTES);
+            for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+                work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
+            }
+            continue;
+        }
+        for (; present != 0; present &= present - 1) {
+            const size_t i = row + lowestBit(present);
+            std::memcpy(work.corners + CORNERS_BYTES * i, published.corners + CORNERS_BYTES * i,
+                        CORNERS_BYTES);
+            work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
         }
     }
 }
@@ -460,8 +574,8 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
                     const size_t at = size_t(d) * slots + slot;
                     if (keepSettled && previous[at] && chunk.lit &&
                         published.originX == map.originX && published.originY == map.originY &&
-                        sameGoals(work, published, cells, x0, y0, w, h)) {
-                        keepPublished(work, published, cells, x0, y0, w, false);
+                        sameGoals(work, published, cells, x0, y0, w, h) &&
+                        keepFinalColours(work, published, rowPresence(lighting, d), x0, y0, w)) {
                         kept[at] = 1;
                     } else if (!updateDarknessBlock(work, cells, darkness, x0, y0, CHUNK_SIZE,
                                                     CHUNK_SIZE, w)) {
@@ -475,7 +589,7 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
             const LevelBlock& published = lighting.publishedLevels[d];
             const size_t at = size_t(d) * slots + slot;
             if (kept[at] && sameColoursAround(work, published, cells, x0, y0, w, h)) {
-                keepPublished(work, published, cells, x0, y0, w, true);
+                keepCorners(work, published, rowPresence(lighting, d), x0, y0, w);
                 kept[at] = 2;
             } else {
                 updateVertexLightBlock(work, cells, x0, y0, CHUNK_SIZE, CHUNK_SIZE, w, h);

@@ -13,6 +13,7 @@ LightingState makeLightingState(int32_t playerIndex, size_t windowSquares) {
     lighting.settledChunks.assign(chunks * LEVELS, 0);
     lighting.previousSettled.assign(chunks * LEVELS, 0);
     lighting.keptChunks.assign(chunks * LEVELS, 0);
+    lighting.rowPresence.assign(windowSquares / size_t(CHUNK_SIZE) * LEVELS, 0);
     return lighting;
 }
 

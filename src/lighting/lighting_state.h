@@ -83,6 +83,9 @@ struct LightingState {
     /// Per level and chunk slot: this pass took the chunk's final colours (1), and its corner
     /// colours too (2), from the published results (scratch).
     std::vector<uint8_t> keptChunks;
+    /// Per level and chunk row (window index / CHUNK_SIZE), bit c: the square in column c of the
+    /// row is present, for the rows this pass visits (scratch).
+    std::vector<uint16_t> rowPresence;
     LevelBlock publishedLevels[LEVELS];  ///< read by the queries (main thread)
     LevelBlock workingLevels[LEVELS];    ///< written by the pass (lighting thread)
 };

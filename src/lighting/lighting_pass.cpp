@@ -59,6 +59,7 @@ struct CarryLevel {
     int64_t originY;
     uint64_t widthSquares;  ///< the window's size
     uint64_t heightSquares;
+    bool aligned;  ///< the published block stands at the window's origin
     bool relightAll;
     bool noPlayerSquare;
 };
@@ -78,8 +79,9 @@ bool publishedIndex(const CarryLevel& level, const Square* square, size_t& index
 bool carryOver(const CarryLevel& level, const Chunk& chunk, const Square* square, size_t i) {
     LevelBlock& work = *level.work;
     const LevelBlock& published = *level.published;
-    size_t o = 0;
-    const bool carried = chunk.lit && publishedIndex(level, square, o);
+    // At the window's origin a square's published values are at its own window index.
+    size_t o = i;
+    const bool carried = chunk.lit && (level.aligned || publishedIndex(level, square, o));
     if (carried) {
         work.flags[i] = uint8_t((work.flags[i] & ~FlagSeen) | (published.flags[o] & FlagSeen));
         work.rawR[i] = published.rawR[o];
@@ -139,6 +141,7 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                                published.originY,
                                uint64_t(uint32_t(w)),
                                uint64_t(uint32_t(h)),
+                               published.originX == map.originX && published.originY == map.originY,
                                lighting.relightAll,
                                noPlayerSquare};
         uint16_t* presence = rowPresence(lighting, d);

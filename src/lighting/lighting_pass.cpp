@@ -51,10 +51,26 @@ uint16_t* rowPresence(LightingState& lighting, int32_t d) {
     return lighting.rowPresence.data() + size_t(d) * rows;
 }
 
-/// What the first sweep's carrying over reads of one level, worked out once per level.
+/// What the first sweep's carrying over reads and writes of one level, worked out once per
+/// level: the blocks, and their arrays copied out of them (a store of a byte could otherwise
+/// change any of them: they would be read again after each).
 struct CarryLevel {
     LevelBlock* work;
     const LevelBlock* published;
+    uint8_t* flags;
+    uint8_t* rawR;
+    uint8_t* rawG;
+    uint8_t* rawB;
+    float* darkMulti;
+    float* targetDarkMulti;
+    uint32_t* lists;
+    const uint8_t* publishedFlags;
+    const uint8_t* publishedRawR;
+    const uint8_t* publishedRawG;
+    const uint8_t* publishedRawB;
+    const float* publishedDarkMulti;
+    const float* publishedTargetDarkMulti;
+    const uint32_t* publishedLists;
     int64_t originX;  ///< the published block's origin
     int64_t originY;
     uint64_t widthSquares;  ///< the window's size
@@ -77,45 +93,45 @@ bool publishedIndex(const CarryLevel& level, const Square* square, size_t& index
 /// First-sweep work for one square before its visibility is decided. Returns whether the
 /// published values were carried over; when they were not, the square starts afresh.
 bool carryOver(const CarryLevel& level, const Chunk& chunk, const Square* square, size_t i) {
-    LevelBlock& work = *level.work;
-    const LevelBlock& published = *level.published;
+    uint8_t* const flags = level.flags;
+    uint32_t* const lists = level.lists;
     // At the window's origin a square's published values are at its own window index.
     size_t o = i;
     const bool carried = chunk.lit && (level.aligned || publishedIndex(level, square, o));
     if (carried) {
-        work.flags[i] = uint8_t((work.flags[i] & ~FlagSeen) | (published.flags[o] & FlagSeen));
-        work.rawR[i] = published.rawR[o];
-        work.rawG[i] = published.rawG[o];
-        work.rawB[i] = published.rawB[o];
-        work.darkMulti[i] = published.darkMulti[o];
+        flags[i] = uint8_t((flags[i] & ~FlagSeen) | (level.publishedFlags[o] & FlagSeen));
+        level.rawR[i] = level.publishedRawR[o];
+        level.rawG[i] = level.publishedRawG[o];
+        level.rawB[i] = level.publishedRawB[o];
+        level.darkMulti[i] = level.publishedDarkMulti[o];
         // (Most squares have no contributions on either side: nothing to copy then.)
-        if (!level.relightAll && (work.lists[i] != 0 || published.lists[o] != 0)) {
-            copyContributions(work.contributions, work.lists[i], published.contributions,
-                              published.lists[o], ContributionList::Lights);
+        if (!level.relightAll && (lists[i] != 0 || level.publishedLists[o] != 0)) {
+            copyContributions(level.work->contributions, lists[i], level.published->contributions,
+                              level.publishedLists[o], ContributionList::Lights);
         }
     } else {
         // A chunk in its first pass, or a lit chunk on a level the last pass did not cover, whose
         // published block still stands at an older origin. The working block holds another
         // world square's values at this index: nothing of them is remembered.
-        work.flags[i] = uint8_t(work.flags[i] & ~FlagSeen);
+        flags[i] = uint8_t(flags[i] & ~FlagSeen);
     }
     if (level.noPlayerSquare) {
         // Without a player square visibility writes nothing: keep what was published, so the
         // flags and targets do not alternate between the last two passes.
         if (carried) {
-            work.flags[i] = uint8_t((work.flags[i] & ~(FlagCanSee | FlagCouldSee)) |
-                                    (published.flags[o] & (FlagCanSee | FlagCouldSee)));
-            work.targetDarkMulti[i] = published.targetDarkMulti[o];
+            flags[i] = uint8_t((flags[i] & ~(FlagCanSee | FlagCouldSee)) |
+                               (level.publishedFlags[o] & (FlagCanSee | FlagCouldSee)));
+            level.targetDarkMulti[i] = level.publishedTargetDarkMulti[o];
         } else {
-            work.flags[i] = uint8_t(work.flags[i] & ~(FlagCanSee | FlagCouldSee));
-            work.targetDarkMulti[i] = 0.0f;
+            flags[i] = uint8_t(flags[i] & ~(FlagCanSee | FlagCouldSee));
+            level.targetDarkMulti[i] = 0.0f;
         }
     }
-    if (work.lists[i] != 0) {
+    if (lists[i] != 0) {
         if (level.relightAll) {
-            clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+            clearContributions(level.work->contributions, lists[i], ContributionList::Lights);
         }
-        clearContributions(work.contributions, work.lists[i], ContributionList::Torches);
+        clearContributions(level.work->contributions, lists[i], ContributionList::Torches);
     }
     return carried;
 }
@@ -137,6 +153,20 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
         if (!hasCells(cells)) continue;
         const CarryLevel level{&work,
                                &published,
+                               work.flags,
+                               work.rawR,
+                               work.rawG,
+                               work.rawB,
+                               work.darkMulti,
+                               work.targetDarkMulti,
+                               work.lists,
+                               published.flags,
+                               published.rawR,
+                               published.rawG,
+                               published.rawB,
+                               published.darkMulti,
+                               published.targetDarkMulti,
+                               published.lists,
                                published.originX,
                                published.originY,
                                uint64_t(uint32_t(w)),
@@ -144,6 +174,7 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                                published.originX == map.originX && published.originY == map.originY,
                                lighting.relightAll,
                                noPlayerSquare};
+        const VisibilityLevel visible = visibilityLevel(work);
         uint16_t* presence = rowPresence(lighting, d);
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
@@ -161,11 +192,11 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                     present |= 1u << c;
                     const size_t i = row + c;
                     const bool carried = carryOver(level, *chunk, square, i);
-                    if (updateSquareVisibility(lighting, setup, sight, square, i)) {
+                    if (updateSquareVisibility(lighting, setup, sight, visible, square, i)) {
                         chunk->torchLit = 1;  // remembered for the passes that leave it
                     }
                     // Squares new to the results take their target at once instead of fading.
-                    if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
+                    if (!carried) level.darkMulti[i] = level.targetDarkMulti[i];
                 }
                 presence[row / size_t(CHUNK_SIZE)] = uint16_t(present);
             }

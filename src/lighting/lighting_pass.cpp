@@ -136,6 +136,37 @@ bool carryOver(const CarryLevel& level, const Chunk& chunk, const Square* square
     return carried;
 }
 
+/// The present squares of a chunk row as bits (bit c: column c) when every one is.
+constexpr uint32_t FULL_ROW = (1u << CHUNK_SIZE) - 1;
+
+/// The position of the lowest set bit.
+inline size_t lowestBit(uint32_t bits) {
+    return size_t(__builtin_ctz(bits));
+}
+
+/// Carries the chunk row at window index `row` over at once when none of it needs a square at
+/// a time: every square present (`present`: bit c for column c), the chunk lit (`lit`), the
+/// published block at the window's origin, a player square, and no contributions on either
+/// side, so that carryOver would copy and clear none. Returns whether it did; every square is
+/// then carried over.
+bool carryRow(const CarryLevel& level, bool lit, uint32_t present, size_t row) {
+    if (!lit || !level.aligned || level.noPlayerSquare || present != FULL_ROW) return false;
+    uint32_t lists = 0;
+    for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+        lists |= level.lists[i] | level.publishedLists[i];
+    }
+    if (lists != 0) return false;
+    for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+        level.flags[i] =
+            uint8_t((level.flags[i] & ~FlagSeen) | (level.publishedFlags[i] & FlagSeen));
+    }
+    std::memcpy(level.rawR + row, level.publishedRawR + row, size_t(CHUNK_SIZE));
+    std::memcpy(level.rawG + row, level.publishedRawG + row, size_t(CHUNK_SIZE));
+    std::memcpy(level.rawB + row, level.publishedRawB + row, size_t(CHUNK_SIZE));
+    std::memcpy(level.darkMulti + row, level.publishedDarkMulti + row, CHUNK_SIZE * sizeof(float));
+    return true;
+}
+
 /// Visibility and targets of every present square, rows from both edges toward the middle,
 /// but for the squares of chunks the pass leaves as they are (`skip`, one flag per slot). The
 /// squares present in each chunk row visited go to lighting.rowPresence.
@@ -187,18 +218,29 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                 Square* const* squares = cells.squares.data() + row;
                 uint32_t present = 0;
                 for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
+                    present |= uint32_t(squares[c] != nullptr) << c;
+                }
+                presence[row / size_t(CHUNK_SIZE)] = uint16_t(present);
+                if (carryRow(level, chunk->lit != 0, present, row)) {
+                    for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
+                        if (updateSquareVisibility(lighting, setup, sight, visible, squares[c],
+                                                   row + c)) {
+                            chunk->torchLit = 1;  // remembered for the passes that leave it
+                        }
+                    }
+                    continue;
+                }
+                for (; present != 0; present &= present - 1) {
+                    const size_t c = lowestBit(present);
                     const Square* square = squares[c];
-                    if (square == nullptr) continue;
-                    present |= 1u << c;
                     const size_t i = row + c;
                     const bool carried = carryOver(level, *chunk, square, i);
                     if (updateSquareVisibility(lighting, setup, sight, visible, square, i)) {
-                        chunk->torchLit = 1;  // remembered for the passes that leave it
+                        chunk->torchLit = 1;
                     }
                     // Squares new to the results take their target at once instead of fading.
                     if (!carried) level.darkMulti[i] = level.targetDarkMulti[i];
                 }
-                presence[row / size_t(CHUNK_SIZE)] = uint16_t(present);
             }
         }
     }
@@ -251,8 +293,6 @@ inline uint32_t bitsOf(float value) {
     return bits;
 }
 
-constexpr uint32_t FULL_ROW = (1u << CHUNK_SIZE) - 1;
-
 /// The bits that differ between the n elements at a and those at b, OR-ed together a word of
 /// 8 bytes at a time (the last word overlapping the one before when the size is not a multiple
 /// of 8): zero when every byte is the same.
@@ -285,11 +325,6 @@ uint64_t differingBits(const T* a, const T* b, size_t n) {
 /// A flag's bit in every byte of a word.
 constexpr uint64_t inEveryByte(uint8_t flag) {
     return uint64_t(flag) * 0x0101010101010101ull;
-}
-
-/// The position of the lowest set bit.
-inline size_t lowestBit(uint32_t bits) {
-    return size_t(__builtin_ctz(bits));
 }
 
 /// Whether the darkness step of the chunk at window (x0, y0) on a level reads the targets and

@@ -293,6 +293,9 @@ inline uint32_t bitsOf(float value) {
     return bits;
 }
 
+/// Squares of a chunk row with the ring's square on either side.
+constexpr size_t RINGED_ROW = size_t(CHUNK_SIZE) + 2;
+
 /// The bits that differ between the n elements at a and those at b, OR-ed together a word of
 /// 8 bytes at a time (the last word overlapping the one before when the size is not a multiple
 /// of 8): zero when every byte is the same.
@@ -307,6 +310,13 @@ uint64_t differingBits(const T* a, const T* b, size_t n) {
         return v;
     };
     uint64_t differ = 0;
+    if (bytes == RINGED_ROW * sizeof(T)) {
+        // A chunk row with the ring's square on either side, the most common: the same words,
+        // their number known here.
+        constexpr size_t last = RINGED_ROW * sizeof(T) - sizeof(uint64_t);
+        for (size_t k = 0; k < last; k += sizeof(uint64_t)) differ |= word(x + k) ^ word(y + k);
+        return differ | (word(x + last) ^ word(y + last));
+    }
     if (bytes < sizeof(uint64_t)) {
         for (size_t k = 0; k < bytes; ++k) differ |= uint64_t(x[k] ^ y[k]);
         return differ;

@@ -8,6 +8,7 @@
 //   3. corner colours, once every final colour is written.
 #include "lighting/lighting_pass.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -141,7 +142,7 @@ constexpr uint32_t FULL_ROW = (1u << CHUNK_SIZE) - 1;
 
 /// The position of the lowest set bit.
 inline size_t lowestBit(uint32_t bits) {
-    return size_t(__builtin_ctz(bits));
+    return size_t(std::countr_zero(bits));
 }
 
 /// Carries the chunk row at window index `row` over at once when none of it needs a square at
@@ -366,6 +367,20 @@ bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelC
         }
     }
     return true;
+}
+
+/// Whether the light from sources of every square of the chunk at window (x0, y0) on a level,
+/// present or not, is the published one (the darkness step reads a square's own).
+bool sameRaw(const LevelBlock& work, const LevelBlock& published, int32_t x0, int32_t y0,
+             int32_t widthSquares) {
+    uint64_t differ = 0;
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        differ |= differingBits(work.rawR + row, published.rawR + row, size_t(CHUNK_SIZE));
+        differ |= differingBits(work.rawG + row, published.rawG + row, size_t(CHUNK_SIZE));
+        differ |= differingBits(work.rawB + row, published.rawB + row, size_t(CHUNK_SIZE));
+    }
+    return differ == 0;
 }
 
 /// Whether the final colours of the present squares in the ring around the chunk at window
@@ -625,16 +640,17 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     const int32_t h = map.heightSquares;
 
     // Taking over settled chunks' results. When the window, the world, the levels in use and
-    // the frame are as in the previous pass and no relight is due, a chunk on a level whose
-    // squares all reached their goals in that pass, and whose goals read the same inputs in
-    // this one (sameGoals), keeps its multipliers whatever the step: they are carried over as
-    // published, so its final colours are the published ones too. Its corner colours are also
+    // the frame are as in the previous pass, a chunk on a level whose squares all reached their
+    // goals in that pass, and whose goals read the same inputs in this one (sameGoals), keeps
+    // its multipliers whatever the step: they are carried over as published, so its final
+    // colours are the published ones too, when the light from sources is (carried over too,
+    // unless the pass relit every square: sameRaw). Its corner colours are also
     // when the final colours around it are as published. (The working block holds the values
     // of the pass before the last: they are copied.) Nothing from here on can fail, so the
     // settled flags of the last pass are replaced only by those of a pass that completes.
     const PassInputs& last = lighting.lastInputs;
     const bool keepSettled = lighting.skipSteadyChunks && lighting.haveLastInputs &&
-                             !lighting.relightAll && inputs.levelCount == last.levelCount &&
+                             inputs.levelCount == last.levelCount &&
                              inputs.worldVersion == last.worldVersion &&
                              inputs.originX == last.originX && inputs.originY == last.originY &&
                              std::memcmp(inputs.frame, last.frame, sizeof inputs.frame) == 0;
@@ -654,6 +670,7 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
                     if (keepSettled && previous[at] && chunk.lit &&
                         published.originX == map.originX && published.originY == map.originY &&
                         sameGoals(work, published, cells, x0, y0, w, h) &&
+                        (!lighting.relightAll || sameRaw(work, published, x0, y0, w)) &&
                         keepFinalColours(work, published, rowPresence(lighting, d), x0, y0, w)) {
                         kept[at] = 1;
                     } else if (!updateDarknessBlock(work, cells, darkness, x0, y0, CHUNK_SIZE,

@@ -10,7 +10,8 @@
 // (LUMETRA_RECORD) as the only scene, "recording" (bench_recording.cpp). --lumetra_profile builds
 // one player's steady scene (window side in chunks, levels in use, moving 0/1, a full relight
 // every pass 0/1) and runs PASSES runs of the lighting thread inside profiledRuns() and nothing
-// else, every chunk computed, for an instruction profile of settled passes only:
+// else, for an instruction profile of passes only: standing, every chunk computed; moving, the
+// passes as they run (no chunk is steady then, but settled chunks' colours are taken over):
 //   valgrind --tool=callgrind --toggle-collect='*profiledRuns*'
 //            build/release/bench/lumetra_bench --lumetra_profile=20,8,0,0,10 --benchmark_out=FILE
 // --lumetra_profile_fov=MAP,SWEEPS does the same for the engine's sweep of fov/map:MAP (after a
@@ -169,7 +170,9 @@ private:
 /// frame, as the steady and relight scenes do. Kept out of line for the profiler's toggle.
 [[gnu::noinline]] void profiledRuns(Scene& scene, int passes, bool moving, bool relight) {
     const Viewer home = scene.viewer[0];
-    scene.state(0)->lighting.skipSteadyChunks = false;  // the cost of computing every chunk
+    // Standing: the cost of computing every chunk. Moving: the passes as they run (no chunk is
+    // steady while the player moves).
+    scene.state(0)->lighting.skipSteadyChunks = moving;
     for (int k = 0; k < passes; ++k) {
         scene.light();
         if (moving) scene.viewer[0].y = home.y + float((k + 1) & 1);

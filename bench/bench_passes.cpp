@@ -1,7 +1,8 @@
 // The lighting thread's cost per pass on town scenes:
 //   steady    one player, no relight; the player stands still (the line-of-sight cache is
 //             kept, and once the darkness has settled every chunk is left as it is) or steps
-//             to another square every pass (the cache is cleared every pass)
+//             to another square every pass (the cache is cleared every pass; chunks whose
+//             darkness has settled and whose goals stay take their colours over)
 //   standing  the player stands still but every chunk is computed, as when something the
 //             whole window depends on (the frame colour, a torch) changes every frame
 //   relight   the same worlds with a full relight every pass, 10, 50 or 200 point lights
@@ -36,6 +37,7 @@
 #include "scene.h"
 #include "state/player_state.h"
 #include "stopwatch.h"
+#include "world/chunk_map.h"
 
 namespace lumetra::bench {
 namespace {
@@ -44,11 +46,33 @@ struct PassTotals {
     double replay = 0.0;
     double pass = 0.0;
     int64_t runs = 0;
+    int64_t chunkLevels = 0;  ///< chunks on a level the passes did not leave as they were
+    int64_t kept = 0;         ///< of those, the ones whose colours were taken over
 
     void add(const LightingTimes& t) {
         replay += t.replay;
         pass += t.pass;
         ++runs;
+    }
+
+    /// Counts the chunk levels of every player's last pass (LightingState::keptChunks).
+    void addKept(const Scene& scene) {
+        for (int p = 0; p < scene.world.players; ++p) {
+            const PlayerState* state = scene.state(p);
+            if (state == nullptr) continue;
+            const LightingState& lighting = state->lighting;
+            const ChunkMap& map = state->chunkMap;
+            const size_t slots = map.chunks.size();
+            for (size_t slot = 0; slot < slots; ++slot) {
+                const Chunk* chunk = map.chunks[slot].get();
+                if (chunk == nullptr || lighting.skippedChunks[slot]) continue;
+                for (int32_t d = 0; d < lighting.levelCount && d <= chunk->maxLevel; ++d) {
+                    if (!hasCells(map.cells[d])) continue;
+                    ++chunkLevels;
+                    kept += lighting.keptChunks[size_t(d) * slots + slot] != 0;
+                }
+            }
+        }
     }
 };
 
@@ -60,6 +84,8 @@ void reportPasses(benchmark::State& bs, const Scene& scene, const PassTotals& to
     bs.counters["replay_ms"] = totals.replay / double(totals.runs) * 1e3;
     bs.counters["ns_per_square"] = squares > 0 ? perRun / double(squares) * 1e9 : 0.0;
     bs.counters["squares"] = double(squares);
+    bs.counters["kept_pct"] =
+        totals.chunkLevels > 0 ? 100.0 * double(totals.kept) / double(totals.chunkLevels) : 0.0;
 }
 
 void reportMemory(benchmark::State& bs, const Scene& scene) {
@@ -134,6 +160,7 @@ void steadyScene(benchmark::State& bs, bool moving, bool computeEveryChunk) {
         const LightingTimes t = scene.light();
         bs.SetIterationTime(t.replay + t.pass);
         totals.add(t);
+        totals.addKept(scene);
         // Moving: one square along the street and back, so every pass starts a new cache.
         if (moving) scene.viewer[0].y = home.y + float(totals.runs & 1);
         scene.frameAll();
@@ -168,6 +195,7 @@ void relight(benchmark::State& bs) {
         const LightingTimes t = scene.light();
         bs.SetIterationTime(t.replay + t.pass);
         totals.add(t);
+        totals.addKept(scene);
         scene.frameAll(true);
     }
     reportPasses(bs, scene, totals);
@@ -195,6 +223,7 @@ void walkScene(benchmark::State& bs, bool recordingRun) {
             const LightingTimes t = scene.light();
             iteration += t.replay + t.pass;
             totals.add(t);
+            totals.addKept(scene);
             if (crossed) border.add(t);
 
             const double main0 = cpuSeconds();
@@ -252,6 +281,7 @@ void players4Scene(benchmark::State& bs, bool recordingRun) {
         const LightingTimes t = scene.light();
         bs.SetIterationTime(t.replay + t.pass);
         totals.add(t);
+        totals.addKept(scene);
         for (int p = 0; moving && p < 4; ++p)
             scene.viewer[p].y = home[p].y + float(totals.runs & 1);
         const double main0 = cpuSeconds();

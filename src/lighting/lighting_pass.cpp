@@ -8,7 +8,9 @@
 //   3. corner colours, once every final colour is written.
 #include "lighting/lighting_pass.h"
 
+#include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/numeric.h"
@@ -43,14 +45,38 @@ size_t chunkSlot(const ChunkMap& map, int32_t cx, int32_t cy) {
     return size_t(cx) * size_t(map.heightChunks) + size_t(cy);
 }
 
-/// What the first sweep's carrying over reads of one level, worked out once per level.
+/// The squares present in each chunk row of level d (bit c: column c of the row), by window
+/// index / CHUNK_SIZE, as the visibility sweep found them.
+uint16_t* rowPresence(LightingState& lighting, int32_t d) {
+    const size_t rows = lighting.rowPresence.size() / size_t(LEVELS);
+    return lighting.rowPresence.data() + size_t(d) * rows;
+}
+
+/// What the first sweep's carrying over reads and writes of one level, worked out once per
+/// level: the blocks, and their arrays copied out of them (a store of a byte could otherwise
+/// change any of them: they would be read again after each).
 struct CarryLevel {
     LevelBlock* work;
     const LevelBlock* published;
+    uint8_t* flags;
+    uint8_t* rawR;
+    uint8_t* rawG;
+    uint8_t* rawB;
+    float* darkMulti;
+    float* targetDarkMulti;
+    uint32_t* lists;
+    const uint8_t* publishedFlags;
+    const uint8_t* publishedRawR;
+    const uint8_t* publishedRawG;
+    const uint8_t* publishedRawB;
+    const float* publishedDarkMulti;
+    const float* publishedTargetDarkMulti;
+    const uint32_t* publishedLists;
     int64_t originX;  ///< the published block's origin
     int64_t originY;
     uint64_t widthSquares;  ///< the window's size
     uint64_t heightSquares;
+    bool aligned;  ///< the published block stands at the window's origin
     bool relightAll;
     bool noPlayerSquare;
 };
@@ -68,50 +94,83 @@ bool publishedIndex(const CarryLevel& level, const Square* square, size_t& index
 /// First-sweep work for one square before its visibility is decided. Returns whether the
 /// published values were carried over; when they were not, the square starts afresh.
 bool carryOver(const CarryLevel& level, const Chunk& chunk, const Square* square, size_t i) {
-    LevelBlock& work = *level.work;
-    const LevelBlock& published = *level.published;
-    size_t o = 0;
-    const bool carried = chunk.lit && publishedIndex(level, square, o);
+    uint8_t* const flags = level.flags;
+    uint32_t* const lists = level.lists;
+    // At the window's origin a square's published values are at its own window index.
+    size_t o = i;
+    const bool carried = chunk.lit && (level.aligned || publishedIndex(level, square, o));
     if (carried) {
-        work.flags[i] = uint8_t((work.flags[i] & ~FlagSeen) | (published.flags[o] & FlagSeen));
-        work.rawR[i] = published.rawR[o];
-        work.rawG[i] = published.rawG[o];
-        work.rawB[i] = published.rawB[o];
-        work.darkMulti[i] = published.darkMulti[o];
+        flags[i] = uint8_t((flags[i] & ~FlagSeen) | (level.publishedFlags[o] & FlagSeen));
+        level.rawR[i] = level.publishedRawR[o];
+        level.rawG[i] = level.publishedRawG[o];
+        level.rawB[i] = level.publishedRawB[o];
+        level.darkMulti[i] = level.publishedDarkMulti[o];
         // (Most squares have no contributions on either side: nothing to copy then.)
-        if (!level.relightAll && (work.lists[i] != 0 || published.lists[o] != 0)) {
-            copyContributions(work.contributions, work.lists[i], published.contributions,
-                              published.lists[o], ContributionList::Lights);
+        if (!level.relightAll && (lists[i] != 0 || level.publishedLists[o] != 0)) {
+            copyContributions(level.work->contributions, lists[i], level.published->contributions,
+                              level.publishedLists[o], ContributionList::Lights);
         }
     } else {
         // A chunk in its first pass, or a lit chunk on a level the last pass did not cover, whose
         // published block still stands at an older origin. The working block holds another
         // world square's values at this index: nothing of them is remembered.
-        work.flags[i] = uint8_t(work.flags[i] & ~FlagSeen);
+        flags[i] = uint8_t(flags[i] & ~FlagSeen);
     }
     if (level.noPlayerSquare) {
         // Without a player square visibility writes nothing: keep what was published, so the
         // flags and targets do not alternate between the last two passes.
         if (carried) {
-            work.flags[i] = uint8_t((work.flags[i] & ~(FlagCanSee | FlagCouldSee)) |
-                                    (published.flags[o] & (FlagCanSee | FlagCouldSee)));
-            work.targetDarkMulti[i] = published.targetDarkMulti[o];
+            flags[i] = uint8_t((flags[i] & ~(FlagCanSee | FlagCouldSee)) |
+                               (level.publishedFlags[o] & (FlagCanSee | FlagCouldSee)));
+            level.targetDarkMulti[i] = level.publishedTargetDarkMulti[o];
         } else {
-            work.flags[i] = uint8_t(work.flags[i] & ~(FlagCanSee | FlagCouldSee));
-            work.targetDarkMulti[i] = 0.0f;
+            flags[i] = uint8_t(flags[i] & ~(FlagCanSee | FlagCouldSee));
+            level.targetDarkMulti[i] = 0.0f;
         }
     }
-    if (work.lists[i] != 0) {
+    if (lists[i] != 0) {
         if (level.relightAll) {
-            clearContributions(work.contributions, work.lists[i], ContributionList::Lights);
+            clearContributions(level.work->contributions, lists[i], ContributionList::Lights);
         }
-        clearContributions(work.contributions, work.lists[i], ContributionList::Torches);
+        clearContributions(level.work->contributions, lists[i], ContributionList::Torches);
     }
     return carried;
 }
 
+/// The present squares of a chunk row as bits (bit c: column c) when every one is.
+constexpr uint32_t FULL_ROW = (1u << CHUNK_SIZE) - 1;
+
+/// The position of the lowest set bit.
+inline size_t lowestBit(uint32_t bits) {
+    return size_t(std::countr_zero(bits));
+}
+
+/// Carries the chunk row at window index `row` over at once when none of it needs a square at
+/// a time: every square present (`present`: bit c for column c), the chunk lit (`lit`), the
+/// published block at the window's origin, a player square, and no contributions on either
+/// side, so that carryOver would copy and clear none. Returns whether it did; every square is
+/// then carried over.
+bool carryRow(const CarryLevel& level, bool lit, uint32_t present, size_t row) {
+    if (!lit || !level.aligned || level.noPlayerSquare || present != FULL_ROW) return false;
+    uint32_t lists = 0;
+    for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+        lists |= level.lists[i] | level.publishedLists[i];
+    }
+    if (lists != 0) return false;
+    for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+        level.flags[i] =
+            uint8_t((level.flags[i] & ~FlagSeen) | (level.publishedFlags[i] & FlagSeen));
+    }
+    std::memcpy(level.rawR + row, level.publishedRawR + row, size_t(CHUNK_SIZE));
+    std::memcpy(level.rawG + row, level.publishedRawG + row, size_t(CHUNK_SIZE));
+    std::memcpy(level.rawB + row, level.publishedRawB + row, size_t(CHUNK_SIZE));
+    std::memcpy(level.darkMulti + row, level.publishedDarkMulti + row, CHUNK_SIZE * sizeof(float));
+    return true;
+}
+
 /// Visibility and targets of every present square, rows from both edges toward the middle,
-/// but for the squares of chunks the pass leaves as they are (`skip`, one flag per slot).
+/// but for the squares of chunks the pass leaves as they are (`skip`, one flag per slot). The
+/// squares present in each chunk row visited go to lighting.rowPresence.
 void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& frame,
                      int32_t levels, const std::vector<uint8_t>& skip) {
     const int32_t w = map.widthSquares;
@@ -126,12 +185,29 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
         if (!hasCells(cells)) continue;
         const CarryLevel level{&work,
                                &published,
+                               work.flags,
+                               work.rawR,
+                               work.rawG,
+                               work.rawB,
+                               work.darkMulti,
+                               work.targetDarkMulti,
+                               work.lists,
+                               published.flags,
+                               published.rawR,
+                               published.rawG,
+                               published.rawB,
+                               published.darkMulti,
+                               published.targetDarkMulti,
+                               published.lists,
                                published.originX,
                                published.originY,
                                uint64_t(uint32_t(w)),
                                uint64_t(uint32_t(h)),
+                               published.originX == map.originX && published.originY == map.originY,
                                lighting.relightAll,
                                noPlayerSquare};
+        const VisibilityLevel visible = visibilityLevel(work);
+        uint16_t* presence = rowPresence(lighting, d);
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
             for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
@@ -141,16 +217,30 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                 if (skip[chunkSlot(map, cx, r / CHUNK_SIZE)]) continue;
                 const size_t row = windowIndex(cx * CHUNK_SIZE, r, w);
                 Square* const* squares = cells.squares.data() + row;
+                uint32_t present = 0;
                 for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
+                    present |= uint32_t(squares[c] != nullptr) << c;
+                }
+                presence[row / size_t(CHUNK_SIZE)] = uint16_t(present);
+                if (carryRow(level, chunk->lit != 0, present, row)) {
+                    for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
+                        if (updateSquareVisibility(lighting, setup, sight, visible, squares[c],
+                                                   row + c)) {
+                            chunk->torchLit = 1;  // remembered for the passes that leave it
+                        }
+                    }
+                    continue;
+                }
+                for (; present != 0; present &= present - 1) {
+                    const size_t c = lowestBit(present);
                     const Square* square = squares[c];
-                    if (square == nullptr) continue;
                     const size_t i = row + c;
                     const bool carried = carryOver(level, *chunk, square, i);
-                    if (updateSquareVisibility(lighting, setup, sight, square, i)) {
-                        chunk->torchLit = 1;  // remembered for the passes that leave it
+                    if (updateSquareVisibility(lighting, setup, sight, visible, square, i)) {
+                        chunk->torchLit = 1;
                     }
                     // Squares new to the results take their target at once instead of fading.
-                    if (!carried) work.darkMulti[i] = work.targetDarkMulti[i];
+                    if (!carried) level.darkMulti[i] = level.targetDarkMulti[i];
                 }
             }
         }
@@ -167,8 +257,8 @@ void ageTemporaryLights(LightingState& lighting) {
     }
 }
 
-/// Calls run(level, cells, x0, y0, slot) for every chunk the pass computes (window columns
-/// and rows from x0, y0; slot: its chunkSlot) on every level in use.
+/// Calls run(level, cells, chunk, x0, y0, slot) for every chunk the pass computes (window
+/// columns and rows from x0, y0; slot: its chunkSlot) on every level in use.
 template <class Run>
 void sweepChunks(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>& skip, Run run) {
     for (int32_t d = 0; d < levels; ++d) {
@@ -179,8 +269,212 @@ void sweepChunks(const ChunkMap& map, int32_t levels, const std::vector<uint8_t>
                 const Chunk* chunk = chunkAt(map, cx, cy);
                 const size_t slot = chunkSlot(map, cx, cy);
                 if (chunk == nullptr || chunk->maxLevel < d || skip[slot]) continue;
-                run(d, cells, cx * CHUNK_SIZE, cy * CHUNK_SIZE, slot);
+                run(d, cells, *chunk, cx * CHUNK_SIZE, cy * CHUNK_SIZE, slot);
             }
+        }
+    }
+}
+
+/// The window columns [x0, x1) and rows [y0, y1) of a chunk and the ring of squares around it
+/// that lies in the window.
+struct RingedChunk {
+    int32_t x0, x1, y0, y1;
+};
+
+RingedChunk ringedChunk(int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+    return {
+        x0 > 0 ? x0 - 1 : 0, x0 + CHUNK_SIZE < widthSquares ? x0 + CHUNK_SIZE + 1 : widthSquares,
+        y0 > 0 ? y0 - 1 : 0, y0 + CHUNK_SIZE < heightSquares ? y0 + CHUNK_SIZE + 1 : heightSquares};
+}
+
+/// A float's bits.
+inline uint32_t bitsOf(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+/// Squares of a chunk row with the ring's square on either side.
+constexpr size_t RINGED_ROW = size_t(CHUNK_SIZE) + 2;
+
+/// The bits that differ between the n elements at a and those at b, OR-ed together a word of
+/// 8 bytes at a time (the last word overlapping the one before when the size is not a multiple
+/// of 8): zero when every byte is the same.
+template <class T>
+uint64_t differingBits(const T* a, const T* b, size_t n) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    const size_t bytes = n * sizeof(T);
+    const auto word = [](const unsigned char* p) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    uint64_t differ = 0;
+    if (bytes == RINGED_ROW * sizeof(T)) {
+        // A chunk row with the ring's square on either side, the most common: the same words,
+        // their number known here.
+        constexpr size_t last = RINGED_ROW * sizeof(T) - sizeof(uint64_t);
+        for (size_t k = 0; k < last; k += sizeof(uint64_t)) differ |= word(x + k) ^ word(y + k);
+        return differ | (word(x + last) ^ word(y + last));
+    }
+    if (bytes < sizeof(uint64_t)) {
+        for (size_t k = 0; k < bytes; ++k) differ |= uint64_t(x[k] ^ y[k]);
+        return differ;
+    }
+    size_t k = 0;
+    for (; k + sizeof(uint64_t) <= bytes; k += sizeof(uint64_t)) {
+        differ |= word(x + k) ^ word(y + k);
+    }
+    if (k < bytes) {
+        const size_t last = bytes - sizeof(uint64_t);
+        differ |= word(x + last) ^ word(y + last);
+    }
+    return differ;
+}
+
+/// A flag's bit in every byte of a word.
+constexpr uint64_t inEveryByte(uint8_t flag) {
+    return uint64_t(flag) * 0x0101010101010101ull;
+}
+
+/// Whether the darkness step of the chunk at window (x0, y0) on a level reads the targets and
+/// Seen flags it read in the pass that published the level's results: those of the chunk's
+/// present squares and of the present squares around it (their blend neighbours), bit for bit.
+bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
+               int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+    const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
+    const size_t n = size_t(area.x1 - area.x0);
+    // Mostly every value of the area is as published, present square or not: compared without
+    // looking at the squares first.
+    uint64_t differ = 0;
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        const size_t from = windowIndex(area.x0, y, widthSquares);
+        differ |= differingBits(work.targetDarkMulti + from, published.targetDarkMulti + from, n);
+        differ |=
+            differingBits(work.flags + from, published.flags + from, n) & inEveryByte(FlagSeen);
+    }
+    if (differ == 0) return true;
+    Square* const* squares = cells.squares.data();
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        const size_t from = windowIndex(area.x0, y, widthSquares);
+        for (size_t i = from; i < from + n; ++i) {
+            if (squares[i] == nullptr) continue;
+            if (bitsOf(work.targetDarkMulti[i]) != bitsOf(published.targetDarkMulti[i]) ||
+                ((work.flags[i] ^ published.flags[i]) & FlagSeen) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// Whether the light from sources of every square of the chunk at window (x0, y0) on a level,
+/// present or not, is the published one (the darkness step reads a square's own).
+bool sameRaw(const LevelBlock& work, const LevelBlock& published, int32_t x0, int32_t y0,
+             int32_t widthSquares) {
+    uint64_t differ = 0;
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        differ |= differingBits(work.rawR + row, published.rawR + row, size_t(CHUNK_SIZE));
+        differ |= differingBits(work.rawG + row, published.rawG + row, size_t(CHUNK_SIZE));
+        differ |= differingBits(work.rawB + row, published.rawB + row, size_t(CHUNK_SIZE));
+    }
+    return differ == 0;
+}
+
+/// Whether the final colours of the present squares in the ring around the chunk at window
+/// (x0, y0) on a level are the published ones.
+bool sameColoursAround(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
+                       int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+    const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
+    // The squares of the ring: rows above and below (corners included), columns left and right.
+    int32_t rows[2] = {-1, -1}, columns[2] = {-1, -1};
+    if (area.y0 < y0) rows[0] = area.y0;
+    if (area.y1 > y0 + CHUNK_SIZE) rows[1] = area.y1 - 1;
+    if (area.x0 < x0) columns[0] = area.x0;
+    if (area.x1 > x0 + CHUNK_SIZE) columns[1] = area.x1 - 1;
+    // Mostly every one of them is as published, present square or not.
+    uint64_t differ = 0;
+    for (int32_t y : rows) {
+        if (y < 0) continue;
+        const size_t from = windowIndex(area.x0, y, widthSquares);
+        differ |=
+            differingBits(work.light + from, published.light + from, size_t(area.x1 - area.x0));
+    }
+    for (int32_t x : columns) {
+        if (x < 0) continue;
+        for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+            const size_t i = windowIndex(x, y, widthSquares);
+            differ |= work.light[i] ^ published.light[i];
+        }
+    }
+    if (differ == 0) return true;
+    Square* const* squares = cells.squares.data();
+    const auto same = [&](int32_t x, int32_t y) {
+        const size_t i = windowIndex(x, y, widthSquares);
+        return squares[i] == nullptr || work.light[i] == published.light[i];
+    };
+    for (int32_t y : rows) {
+        for (int32_t x = area.x0; x < area.x1 && y >= 0; ++x) {
+            if (!same(x, y)) return false;
+        }
+    }
+    for (int32_t x : columns) {
+        for (int32_t y = y0; y < y0 + CHUNK_SIZE && x >= 0; ++y) {
+            if (!same(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+/// Copies the final colours of the present squares of the chunk at window (x0, y0) on a level
+/// from the published results. Returns whether their multipliers, carried over as published,
+/// are all finite: the step replaces one that is not, even at its goal. (When one is not, the
+/// darkness step writes every final colour again.)
+bool keepFinalColours(LevelBlock& work, const LevelBlock& published, const uint16_t* presence,
+                      int32_t x0, int32_t y0, int32_t widthSquares) {
+    constexpr uint32_t EXPONENT = 0x7F800000u;  // all ones: infinite or not a number
+    uint32_t nonFinite = 0;
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        uint32_t present = presence[row / size_t(CHUNK_SIZE)];
+        if (present == FULL_ROW) {
+            std::memcpy(work.light + row, published.light + row, CHUNK_SIZE * sizeof(uint32_t));
+            for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+                nonFinite |= uint32_t((bitsOf(work.darkMulti[i]) & EXPONENT) == EXPONENT);
+            }
+            continue;
+        }
+        for (; present != 0; present &= present - 1) {
+            const size_t i = row + lowestBit(present);
+            work.light[i] = published.light[i];
+            nonFinite |= uint32_t((bitsOf(work.darkMulti[i]) & EXPONENT) == EXPONENT);
+        }
+    }
+    return nonFinite == 0;
+}
+
+/// Copies the corner colours of the present squares of the chunk at window (x0, y0) on a level,
+/// and their written flag, from the published results.
+void keepCorners(LevelBlock& work, const LevelBlock& published, const uint16_t* presence,
+                 int32_t x0, int32_t y0, int32_t widthSquares) {
+    for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
+        const size_t row = windowIndex(x0, y, widthSquares);
+        uint32_t present = presence[row / size_t(CHUNK_SIZE)];
+        if (present == FULL_ROW) {
+            std::memcpy(work.corners + CORNERS_BYTES * row, published.corners + CORNERS_BYTES * row,
+                        CHUNK_SIZE * CORNERS_BYTES);
+            for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
+                work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
+            }
+            continue;
+        }
+        for (; present != 0; present &= present - 1) {
+            const size_t i = row + lowestBit(present);
+            std::memcpy(work.corners + CORNERS_BYTES * i, published.corners + CORNERS_BYTES * i,
+                        CORNERS_BYTES);
+            work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
         }
     }
 }
@@ -343,20 +637,60 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     frame.colour = darknessColour;
     const DarknessSetup darkness = makeDarknessSetup(lighting, frame);
     const int32_t w = map.widthSquares;
+    const int32_t h = map.heightSquares;
+
+    // Taking over settled chunks' results. When the window, the world, the levels in use and
+    // the frame are as in the previous pass, a chunk on a level whose squares all reached their
+    // goals in that pass, and whose goals read the same inputs in this one (sameGoals), keeps
+    // its multipliers whatever the step: they are carried over as published, so its final
+    // colours are the published ones too, when the light from sources is (carried over too,
+    // unless the pass relit every square: sameRaw). Its corner colours are also
+    // when the final colours around it are as published. (The working block holds the values
+    // of the pass before the last: they are copied.) Nothing from here on can fail, so the
+    // settled flags of the last pass are replaced only by those of a pass that completes.
+    const PassInputs& last = lighting.lastInputs;
+    const bool keepSettled = lighting.skipSteadyChunks && lighting.haveLastInputs &&
+                             inputs.levelCount == last.levelCount &&
+                             inputs.worldVersion == last.worldVersion &&
+                             inputs.originX == last.originX && inputs.originY == last.originY &&
+                             std::memcmp(inputs.frame, last.frame, sizeof inputs.frame) == 0;
+    const size_t slots = map.chunks.size();
+    std::swap(lighting.settledChunks, lighting.previousSettled);
+    const std::vector<uint8_t>& previous = lighting.previousSettled;
     std::vector<uint8_t>& settled = lighting.settledChunks;
-    settled.assign(map.chunks.size(), 1);
+    settled.assign(slots * LEVELS, 1);
+    std::vector<uint8_t>& kept = lighting.keptChunks;
+    kept.assign(slots * LEVELS, 0);
     sweepChunks(map, levels, skip,
-                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t slot) {
-                    if (!updateDarknessBlock(lighting.workingLevels[d], cells, darkness, x0, y0,
-                                             CHUNK_SIZE, CHUNK_SIZE, w)) {
-                        settled[slot] = 0;
+                [&](int32_t d, const LevelCells& cells, const Chunk& chunk, int32_t x0, int32_t y0,
+                    size_t slot) {
+                    LevelBlock& work = lighting.workingLevels[d];
+                    const LevelBlock& published = lighting.publishedLevels[d];
+                    const size_t at = size_t(d) * slots + slot;
+                    if (keepSettled && previous[at] && chunk.lit &&
+                        published.originX == map.originX && published.originY == map.originY &&
+                        sameGoals(work, published, cells, x0, y0, w, h) &&
+                        (!lighting.relightAll || sameRaw(work, published, x0, y0, w)) &&
+                        keepFinalColours(work, published, rowPresence(lighting, d), x0, y0, w)) {
+                        kept[at] = 1;
+                    } else if (!updateDarknessBlock(work, cells, darkness, x0, y0, CHUNK_SIZE,
+                                                    CHUNK_SIZE, w)) {
+                        settled[at] = 0;
                     }
                 });
-    sweepChunks(map, levels, skip,
-                [&](int32_t d, const LevelCells& cells, int32_t x0, int32_t y0, size_t) {
-                    updateVertexLightBlock(lighting.workingLevels[d], cells, x0, y0, CHUNK_SIZE,
-                                           CHUNK_SIZE, w, map.heightSquares);
-                });
+    sweepChunks(
+        map, levels, skip,
+        [&](int32_t d, const LevelCells& cells, const Chunk&, int32_t x0, int32_t y0, size_t slot) {
+            LevelBlock& work = lighting.workingLevels[d];
+            const LevelBlock& published = lighting.publishedLevels[d];
+            const size_t at = size_t(d) * slots + slot;
+            if (kept[at] && sameColoursAround(work, published, cells, x0, y0, w, h)) {
+                keepCorners(work, published, rowPresence(lighting, d), x0, y0, w);
+                kept[at] = 2;
+            } else {
+                updateVertexLightBlock(work, cells, x0, y0, CHUNK_SIZE, CHUNK_SIZE, w, h);
+            }
+        });
 
     for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
         for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
@@ -365,8 +699,12 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
             chunk->lit = 1;
             const size_t slot = chunkSlot(map, cx, cy);
             if (skip[slot]) continue;
+            bool allSettled = true;
+            for (int32_t d = 0; d < levels; ++d) {
+                allSettled = allSettled && settled[size_t(d) * slots + slot];
+            }
             chunk->steady =
-                sameInputs && settled[slot] && sameAsPublished(lighting, map, cx, cy, levels);
+                sameInputs && allSettled && sameAsPublished(lighting, map, cx, cy, levels);
         }
     }
     lighting.lastInputs = inputs;

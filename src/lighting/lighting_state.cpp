@@ -10,7 +10,10 @@ LightingState makeLightingState(int32_t playerIndex, size_t windowSquares) {
     // The pass's per-chunk flags, sized once (the window keeps its size for the state's life).
     const size_t chunks = windowSquares / (size_t(CHUNK_SIZE) * CHUNK_SIZE);
     lighting.skippedChunks.assign(chunks, 0);
-    lighting.settledChunks.assign(chunks, 0);
+    lighting.settledChunks.assign(chunks * LEVELS, 0);
+    lighting.previousSettled.assign(chunks * LEVELS, 0);
+    lighting.keptChunks.assign(chunks * LEVELS, 0);
+    lighting.rowPresence.assign(windowSquares / size_t(CHUNK_SIZE) * LEVELS, 0);
     return lighting;
 }
 

@@ -72,9 +72,20 @@ struct LightingState {
     /// A pass began and did not complete (it ran out of memory growing a contribution store):
     /// the next one is run in its place.
     bool passInterrupted = false;
-    bool skipSteadyChunks = true;        ///< whether passes leave steady chunks as they are
+    /// Whether passes leave steady chunks as they are, and take the final and corner colours
+    /// of settled chunks whose goals did not change from the published results.
+    bool skipSteadyChunks = true;
     std::vector<uint8_t> skippedChunks;  ///< per chunk slot, this pass leaves it (scratch)
-    std::vector<uint8_t> settledChunks;  ///< per chunk slot, its squares reached their goals
+    /// Per level and chunk slot (element level * slots + slot), for the last pass that
+    /// completed: the chunk's squares on that level reached their goals (1 where it has none).
+    std::vector<uint8_t> settledChunks;
+    std::vector<uint8_t> previousSettled;  ///< settledChunks of the pass before (scratch)
+    /// Per level and chunk slot: this pass took the chunk's final colours (1), and its corner
+    /// colours too (2), from the published results (scratch).
+    std::vector<uint8_t> keptChunks;
+    /// Per level and chunk row (window index / CHUNK_SIZE), bit c: the square in column c of the
+    /// row is present, for the rows this pass visits (scratch).
+    std::vector<uint16_t> rowPresence;
     LevelBlock publishedLevels[LEVELS];  ///< read by the queries (main thread)
     LevelBlock workingLevels[LEVELS];    ///< written by the pass (lighting thread)
 };

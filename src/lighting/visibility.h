@@ -51,21 +51,35 @@ float rememberedTarget(const Square* square, const PlayerRecord* player, float s
 bool applyTorches(LightingState& lighting, const PlayerRecord* player, const Square* square,
                   float centreX, float centreY, float& target, LevelBlock& work, size_t i);
 
-/// Decides the flags and target darkness of the square at window index i in the working block
-/// of its level, from the player, the line of sight and the torches. Returns whether a torch
-/// lit the square. (Inline: the first sweep calls it for every square; `sight` is
-/// losQuery(setup.sight), kept by the sweep.)
+/// The working block of a level and the arrays of it the visibility step writes, copied out
+/// once per level (a store of a byte could otherwise change any of them: they would be read
+/// again after each).
+struct VisibilityLevel {
+    LevelBlock* work;
+    uint8_t* flags;
+    float* targetDarkMulti;
+};
+
+inline VisibilityLevel visibilityLevel(LevelBlock& work) {
+    return {&work, work.flags, work.targetDarkMulti};
+}
+
+/// Decides the flags and target darkness of the square at window index i in `level`, the
+/// working block of its level, from the player, the line of sight and the torches. Returns
+/// whether a torch lit the square. (Inline: the first sweep calls it for every square; `sight`
+/// is losQuery(setup.sight), kept by the sweep.)
 inline bool updateSquareVisibility(LightingState& lighting, const VisibilitySetup& setup,
-                                   const LosQuery& sight, const Square* square, size_t i) {
+                                   const LosQuery& sight, const VisibilityLevel& level,
+                                   const Square* square, size_t i) {
     const PlayerRecord* player = setup.player;
-    LevelBlock& work = lighting.workingLevels[square->z];
+    uint8_t* const flags = level.flags;
 
     if (setup.seeAll) {
-        work.flags[i] = uint8_t(work.flags[i] | VISIBILITY_FLAGS);
-        work.targetDarkMulti[i] = setup.visibleTarget;
+        flags[i] = uint8_t(flags[i] | VISIBILITY_FLAGS);
+        level.targetDarkMulti[i] = setup.visibleTarget;
         return false;
     }
-    bool seen = (work.flags[i] & FlagSeen) != 0;
+    bool seen = (flags[i] & FlagSeen) != 0;
     if (player->square == nullptr) return false;
 
     const float centreX = static_cast<float>(square->x) + 0.5f;
@@ -78,14 +92,14 @@ inline bool updateSquareVisibility(LightingState& lighting, const VisibilitySetu
     if (canSee) {
         seen = true;
         target = setup.visibleTarget;
-        torchLit = applyTorches(lighting, player, square, centreX, centreY, target, work, i);
+        torchLit = applyTorches(lighting, player, square, centreX, centreY, target, *level.work, i);
     } else if (seen) {
         target = rememberedTarget(square, player, setup.scalar0, couldSee);
     }
 
-    work.flags[i] = uint8_t((work.flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
-                            (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
-    work.targetDarkMulti[i] = target;
+    flags[i] = uint8_t((flags[i] & ~VISIBILITY_FLAGS) | (seen ? FlagSeen : 0) |
+                       (canSee ? FlagCanSee : 0) | (couldSee ? FlagCouldSee : 0));
+    level.targetDarkMulti[i] = target;
     return torchLit;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -550,10 +551,10 @@ TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {
 }
 
 /// Everything the queries publish for player `index` over world squares x -1..60, y -1..30 on
-/// levels 0 and 1 (a 5 x 3 chunk window, scrolled once, and a border), floats by their bits.
+/// levels 0 to 2 (a 5 x 3 chunk window, scrolled once, and a border), floats by their bits.
 std::vector<int64_t> publishedResults(TestJni& jni, Api& api, int32_t index) {
     std::vector<int64_t> out;
-    for (int32_t z = 0; z <= 1; ++z) {
+    for (int32_t z = 0; z <= 2; ++z) {
         for (int32_t y = -1; y <= 30; ++y) {
             for (int32_t x = -1; x <= 60; ++x) {
                 SquareLighting s{};
@@ -575,9 +576,10 @@ std::vector<int64_t> publishedResults(TestJni& jni, Api& api, int32_t index) {
 }
 
 TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemWould) {
-    // Player 2 leaves steady chunks as they are, player 3 computes every square; both states
-    // see the same world, lights and frames, so every publication must be the same. The window
-    // is wide enough for chunks two apart: a fade at one end, a torch at the other.
+    // Player 2 leaves steady chunks as they are and takes settled chunks' colours over, player
+    // 3 computes every square; both states see the same world, lights and frames, so every
+    // publication must be the same. The window is wide enough for chunks two apart: a fade at
+    // one end, a torch at the other. In some steps the player walks a square every pass.
     LightingWorld lazy{jni, api, 2, 0, 0, 5, 3};
     LightingWorld twin{jni, api, 3, 0, 0, 5, 3};
     for (LightingWorld* w : {&lazy, &twin}) {
@@ -589,6 +591,12 @@ TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemW
         }
         w->addDoor(7, 5, 0, true, false, false);
         w->fill(20, 20, 25, 25, 1);
+        // A room across a chunk border that blends along its rows: a square's goal follows
+        // its neighbour's target on the other side.
+        w->fill(16, 12, 23, 13, 0, 4, 4);
+        for (int32_t x = 16; x <= 23; ++x) {
+            for (int32_t y = 12; y <= 13; ++y) w->blend(x, y, 0, x > 16, false, x < 23, false);
+        }
         w->player.lookX = 0.6f;
         w->player.lookY = -0.8f;
         w->update();
@@ -598,7 +606,19 @@ TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemW
     api.addRoomLight(2, 1, 1, 5, 5, 0, 5, 5, true);
     api.updateTorch(3, 18.5f, 14.5f, 0.0f, 1.0f, 0.0f, 6.0f, 0.5f, true, 0.7f, 0);
 
-    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+    float walkStep = 1.0f;
+    const auto walk = [&] {  // along the row, back and forth over a chunk border
+        if (lazy.player.x + walkStep > 33.0f || lazy.player.x + walkStep < 12.0f) {
+            walkStep = -walkStep;
+        }
+        lazy.player.x = twin.player.x = lazy.player.x + walkStep;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> everyPass = [] {};
+    };
+    const std::vector<Change> changes = {
         {"nothing", [] {}},
         {"torch moves",
          [&] { api.updateTorch(3, 3.5f, 14.5f, 0.0f, 0.0f, 1.0f, 6.0f, 0.5f, true, 0.7f, 0); }},
@@ -621,6 +641,36 @@ TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemW
                  w->player.lookY = 0.0f;
              }
          }},
+        {"player walks", [] {}, walk},
+        {"door closes while the player walks",
+         [&] {
+             for (LightingWorld* w : {&lazy, &twin}) {
+                 w->square(7, 5, 0).objects.clear();
+                 w->addDoor(7, 5, 0, true, false, false);
+             }
+         },
+         walk},
+        // The squares' targets stay as they were while they are in view; their colours do not.
+        {"squares in view join a room while the player walks",
+         [&] {
+             for (LightingWorld* w : {&lazy, &twin}) w->fill(2, 16, 4, 17, 0, 5, 5);
+         },
+         walk},
+        {"torch follows the walking player", [] {},
+         [&] {
+             walk();
+             api.updateTorch(3, lazy.player.x, 14.5f, 0.0f, 1.0f, 0.0f, 6.0f, 0.5f, true, 0.7f, 0);
+         }},
+        {"light added while the player walks",
+         [&] { api.addLight(6, 16, 24, 0, 5, 0.8f, 0.3f, 0.3f, 0, true); }, walk},
+        {"frame colour while the player walks", [&] { lazy.frame.green = twin.frame.green = 0.7f; },
+         walk},
+        {"player teleports", [&] { lazy.player.y = twin.player.y = 25.5f; }, walk},
+        {"a level added while the player walks",
+         [&] {
+             for (LightingWorld* w : {&lazy, &twin}) w->fill(14, 12, 27, 18, 2);
+         },
+         walk},
         {"light added", [&] { api.addLight(4, 3, 25, 0, 12, 0.2f, 0.9f, 0.4f, 0, true); }},
         {"temporary light", [&] { api.addTempLight(5, 12, 20, 0, 4, 0.5f, 0.5f, 0.5f, 3); }},
         {"light removed", [&] { api.removeLight(1); }},
@@ -635,10 +685,20 @@ TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemW
                  w->fill(50, 0, 59, 29, 0);
              }
          }},
+        {"light removed while the player walks", [&] { api.removeLight(6); }, walk},
+        // Remembered squares' goals and the steps toward them without bound: multipliers reach
+        // an infinite goal in one pass, and a pass without time between them starts again.
+        {"a fade rate and daylight without bound while the player walks",
+         [&] {
+             api.configure(std::numeric_limits<float>::infinity());
+             lazy.frame.scalar0 = twin.frame.scalar0 = std::numeric_limits<float>::infinity();
+         },
+         walk},
     };
     int64_t time = T0;
     int64_t skipped = 0;
-    for (const auto& [name, change] : changes) {
+    int64_t keptColours = 0, keptCorners = 0;
+    for (const auto& [name, change, everyPass] : changes) {
         change();
         // Passes without time between them leave the darkness where it was, short of its goal;
         // passes 5 ms apart move a slow fade by less than a colour step at times; after 2.5 s
@@ -649,13 +709,21 @@ TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemW
             SCOPED_TRACE(::testing::Message() << name << ", pass " << pass);
             time += gaps[pass] * MS;
             lazy.light(time);
-            for (uint8_t s : context().playerStates[2].load()->lighting.skippedChunks) skipped += s;
+            const LightingState& lighting = context().playerStates[2].load()->lighting;
+            for (uint8_t s : lighting.skippedChunks) skipped += s;
+            for (uint8_t k : lighting.keptChunks) {
+                keptColours += k == 1;
+                keptCorners += k == 2;
+            }
+            everyPass();
             lazy.update();
             twin.update();
             ASSERT_EQ(publishedResults(jni, api, 2), publishedResults(jni, api, 3));
         }
     }
     EXPECT_GT(skipped, 15 * 12) << "steady chunks were left as they were";
+    EXPECT_GT(keptCorners, 0) << "settled chunks' colours were taken over";
+    EXPECT_GT(keptColours, 0) << "some of them with corners computed, the colours around changed";
     EXPECT_EQ(takeException(), "");
 }
 

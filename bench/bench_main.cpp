@@ -3,15 +3,16 @@
 // row per argument set, one column per counter.
 //
 //   lumetra_bench [benchmark flags] [--lumetra_table=FILE] [--recording FILE]
-//   lumetra_bench --lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES
+//   lumetra_bench --lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES[,PLAYERS]
 //   lumetra_bench --lumetra_profile_fov=MAP,SWEEPS
 //
 // --lumetra_table also writes the summary to FILE. --recording FILE runs a recorded session
 // (LUMETRA_RECORD) as the only scene, "recording" (bench_recording.cpp). --lumetra_profile builds
-// one player's steady scene (window side in chunks, levels in use, moving 0/1, a full relight
-// every pass 0/1) and runs PASSES runs of the lighting thread inside profiledRuns() and nothing
-// else, for an instruction profile of passes only: standing, every chunk computed; moving, the
-// passes as they run (no chunk is steady then, but settled chunks' colours are taken over):
+// the steady scene of PLAYERS players, 1 by default, 4 as in players4 (window side in chunks,
+// levels in use, moving 0/1, a full relight every pass 0/1) and runs PASSES runs of the lighting
+// thread inside profiledRuns() and nothing else, for an instruction profile of passes only:
+// standing, every chunk computed; moving, the passes as they run (no chunk is steady then, but
+// settled chunks' colours are taken over):
 //   valgrind --tool=callgrind --toggle-collect='*profiledRuns*'
 //            build/release/bench/lumetra_bench --lumetra_profile=20,8,0,0,10 --benchmark_out=FILE
 // --lumetra_profile_fov=MAP,SWEEPS does the same for the engine's sweep of fov/map:MAP (after a
@@ -168,30 +169,35 @@ private:
 
 /// Runs `passes` runs of the lighting thread on the scene, each followed by the main thread's
 /// frame, as the steady and relight scenes do. Kept out of line for the profiler's toggle.
-[[gnu::noinline]] void profiledRuns(Scene& scene, int passes, bool moving, bool relight) {
-    const Viewer home = scene.viewer[0];
-    // Standing: the cost of computing every chunk. Moving: the passes as they run (no chunk is
-    // steady while the player moves).
-    scene.state(0)->lighting.skipSteadyChunks = moving;
+[[gnu::noinline]] void profiledRuns(Scene& scene, int players, int passes, bool moving,
+                                    bool relight) {
+    Viewer home[4];
+    for (int p = 0; p < players; ++p) {
+        home[p] = scene.viewer[p];
+        // Standing: the cost of computing every chunk. Moving: the passes as they run.
+        scene.state(p)->lighting.skipSteadyChunks = moving;
+    }
     for (int k = 0; k < passes; ++k) {
         scene.light();
-        if (moving) scene.viewer[0].y = home.y + float((k + 1) & 1);
+        for (int p = 0; moving && p < players; ++p)
+            scene.viewer[p].y = home[p].y + float((k + 1) & 1);
         scene.frameAll(relight);
     }
-    scene.viewer[0] = home;
+    for (int p = 0; p < players; ++p) scene.viewer[p] = home[p];
 }
 
 int profile(const char* arguments) {
-    int window = 20, levels = 8, moving = 0, relight = 0, passes = 10;
-    if (std::sscanf(arguments, "%d,%d,%d,%d,%d", &window, &levels, &moving, &relight, &passes) !=
-        5) {
-        std::fprintf(stderr, "--lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES\n");
+    int window = 20, levels = 8, moving = 0, relight = 0, passes = 10, players = 1;
+    const int read = std::sscanf(arguments, "%d,%d,%d,%d,%d,%d", &window, &levels, &moving,
+                                 &relight, &passes, &players);
+    if (read < 5 || players < 1 || players > 4) {
+        std::fprintf(stderr, "--lumetra_profile=WINDOW,LEVELS,MOVING,RELIGHT,PASSES[,PLAYERS]\n");
         return 2;
     }
-    Scene& scene = Scene::use({window, levels, 1}, {50, 30});
-    profiledRuns(scene, passes, moving != 0, relight != 0);
-    std::printf("%d runs of %d x %d chunks, %d levels, %lld squares\n", passes, window, window,
-                levels, static_cast<long long>(scene.presentSquares()));
+    Scene& scene = Scene::use({window, levels, players}, {50, 30});
+    profiledRuns(scene, players, passes, moving != 0, relight != 0);
+    std::printf("%d runs of %d player(s), %d x %d chunks, %d levels, %lld squares\n", passes,
+                players, window, window, levels, static_cast<long long>(scene.presentSquares()));
     Scene::release();
     return 0;
 }

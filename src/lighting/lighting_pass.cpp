@@ -208,6 +208,9 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                                noPlayerSquare};
         const VisibilityLevel visible = visibilityLevel(work);
         uint16_t* presence = rowPresence(lighting, d);
+        // On a level whose squares all stand where the window places them, a square's position
+        // follows from its window index, and the sweep leaves the square records unread.
+        const bool placed = levelPlaced(map, d);
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
             for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
@@ -217,6 +220,12 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                 if (skip[chunkSlot(map, cx, r / CHUNK_SIZE)]) continue;
                 const size_t row = windowIndex(cx * CHUNK_SIZE, r, w);
                 Square* const* squares = cells.squares.data() + row;
+                const int32_t rowX = int32_t(map.originX + int64_t(cx) * CHUNK_SIZE);
+                const int32_t rowY = int32_t(map.originY + int64_t(r));
+                const auto at = [&](size_t c) {
+                    return placed ? SquarePosition{rowX + int32_t(c), rowY, d}
+                                  : positionOf(squares[c]);
+                };
                 uint32_t present = 0;
                 for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
                     present |= uint32_t(squares[c] != nullptr) << c;
@@ -225,7 +234,7 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                 if (carryRow(level, chunk->lit != 0, present, row)) {
                     for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
                         if (updateSquareVisibility(lighting, setup, sight, visible, squares[c],
-                                                   row + c)) {
+                                                   at(c), row + c)) {
                             chunk->torchLit = 1;  // remembered for the passes that leave it
                         }
                     }
@@ -236,7 +245,7 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                     const Square* square = squares[c];
                     const size_t i = row + c;
                     const bool carried = carryOver(level, *chunk, square, i);
-                    if (updateSquareVisibility(lighting, setup, sight, visible, square, i)) {
+                    if (updateSquareVisibility(lighting, setup, sight, visible, square, at(c), i)) {
                         chunk->torchLit = 1;
                     }
                     // Squares new to the results take their target at once instead of fading.

@@ -64,13 +64,23 @@ inline VisibilityLevel visibilityLevel(LevelBlock& work) {
     return {&work, work.flags, work.targetDarkMulti};
 }
 
+/// Where a square stands: its coordinates, read from its record or, on a level whose squares
+/// all stand where the window places them, from its window position (no read of the record).
+struct SquarePosition {
+    int32_t x, y, z;
+};
+
+inline SquarePosition positionOf(const Square* square) {
+    return {square->x, square->y, square->z};
+}
+
 /// Decides the flags and target darkness of the square at window index i in `level`, the
-/// working block of its level, from the player, the line of sight and the torches. Returns
-/// whether a torch lit the square. (Inline: the first sweep calls it for every square; `sight`
-/// is losQuery(setup.sight), kept by the sweep.)
+/// working block of its level, standing at `at`, from the player, the line of sight and the
+/// torches. Returns whether a torch lit the square. (Inline: the first sweep calls it for
+/// every square; `sight` is losQuery(setup.sight), kept by the sweep.)
 inline bool updateSquareVisibility(LightingState& lighting, const VisibilitySetup& setup,
                                    const LosQuery& sight, const VisibilityLevel& level,
-                                   const Square* square, size_t i) {
+                                   const Square* square, SquarePosition at, size_t i) {
     const PlayerRecord* player = setup.player;
     uint8_t* const flags = level.flags;
 
@@ -82,9 +92,9 @@ inline bool updateSquareVisibility(LightingState& lighting, const VisibilitySetu
     bool seen = (flags[i] & FlagSeen) != 0;
     if (player->square == nullptr) return false;
 
-    const float centreX = static_cast<float>(square->x) + 0.5f;
-    const float centreY = static_cast<float>(square->y) + 0.5f;
-    const bool couldSee = lineOfSight(sight, square->x, square->y, square->z) != Blocked;
+    const float centreX = static_cast<float>(at.x) + 0.5f;
+    const float centreY = static_cast<float>(at.y) + 0.5f;
+    const bool couldSee = lineOfSight(sight, at.x, at.y, at.z) != Blocked;
     // The view cone matters only for a square the line of sight reaches.
     const bool canSee = couldSee && inViewCone(setup, square, centreX, centreY);
     float target = 0.0f;

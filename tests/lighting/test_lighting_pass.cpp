@@ -459,6 +459,22 @@ TEST(PassFrameColourTest, APassClearsNegativeFrameColourOnlyWhenItDarkensASquare
     context().frameColor = {};
 }
 
+TEST_F(PassOnRecordsTest, ASquareWhoseRecordNamesAnotherPositionIsSeenWhereItNames) {
+    // Squares that stand where the window places them are seen from their window positions;
+    // one that names another position (as squares whose coordinates wrap do) from its own.
+    placePlayer(15.5f, 15.5f);  // looks toward +x
+    ASSERT_TRUE(runPassOn(state, T0));
+    ASSERT_TRUE(levelPlaced(state->chunkMap, 0));
+    const uint8_t both = FlagCanSee | FlagCouldSee;
+    EXPECT_EQ(sketch.working(0).flags[sketch.index(25, 15)] & both, both);
+    squareAt(state->chunkMap, 25, 15, 0)->x = 5;  // behind the player: out of the cone
+    sketch.refreshCells();
+    ASSERT_FALSE(levelPlaced(state->chunkMap, 0));
+    ASSERT_TRUE(runPassOn(state, T0 + 50 * MS));
+    EXPECT_EQ(sketch.working(0).flags[sketch.index(25, 15)] & both, FlagCouldSee);
+    EXPECT_EQ(sketch.working(0).flags[sketch.index(25, 16)] & both, both);
+}
+
 TEST_F(PassOnRecordsTest, CarryOverOnlyInsideThePublishedBlockOnEachAxis) {
     markLit();
     placePlayer(25.5f, 15.5f);  // looks toward +x: only x >= 25 is in the cone

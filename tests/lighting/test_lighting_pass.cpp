@@ -748,8 +748,9 @@ TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemW
 TEST_F(LightingPassTest, TakingSettledChunksOverAcrossAScrollPublishesWhatComputingThemWould) {
     // As above, in a 7 x 7 chunk window that scrolls a chunk each time the player crosses a chunk
     // border beside a light, in each direction: the settled chunks that moved with the window
-    // take their colours over from where the published block still stands. Last, a chunk in
-    // the middle is rebuilt in the frame of a scroll.
+    // take their colours over from where the published block still stands. Then a chunk in
+    // the middle is rebuilt in the frame of a scroll; last, the window scrolls while chunks
+    // still fade beside one that has nothing to fade.
     LightingWorld lazy{jni, api, 2, 0, 0, 7, 7};
     LightingWorld twin{jni, api, 3, 0, 0, 7, 7};
     for (LightingWorld* w : {&lazy, &twin}) {
@@ -776,14 +777,41 @@ TEST_F(LightingPassTest, TakingSettledChunksOverAcrossAScrollPublishesWhatComput
         void (Api::*scroll)(jint);
         int32_t dx, dy;  // chunks the window moves, squares the player steps
         bool rebuild;
+        bool turn;  // the player turns round in the pass before: chunks fading in both passes
     };
     const std::vector<Crossing> crossings = {
-        {"right", &Api::scrollRight, 1, 0, false},
-        {"down", &Api::scrollDown, 0, 1, false},
-        {"left", &Api::scrollLeft, -1, 0, false},
-        {"up", &Api::scrollUp, 0, -1, false},
-        {"right, a chunk rebuilt", &Api::scrollRight, 1, 0, true}};
+        {"right", &Api::scrollRight, 1, 0, false, false},
+        {"down", &Api::scrollDown, 0, 1, false, false},
+        {"left", &Api::scrollLeft, -1, 0, false, false},
+        {"up", &Api::scrollUp, 0, -1, false, false},
+        {"right, a chunk rebuilt", &Api::scrollRight, 1, 0, true, false},
+        {"right after a turn", &Api::scrollRight, 1, 0, false, true}};
     for (const Crossing& crossing : crossings) {
+        if (crossing.turn) {
+            // An empty chunk, settled, left of chunk (6, 0): that one fades when the player turns
+            // round, the empty one has nothing to fade, so across the scroll each must be told
+            // by its own settled flag, read where it stood.
+            for (LightingWorld* w : {&lazy, &twin}) {
+                for (int32_t x = 50; x <= 59; ++x) {
+                    for (int32_t y = 0; y <= 9; ++y) w->remove(x, y, 0);
+                }
+                w->update();
+            }
+            for (int pass = 0; pass < 3; ++pass) {
+                time += 60000 * MS;
+                lazy.light(time);
+                lazy.update();
+                twin.update();
+            }
+            for (LightingWorld* w : {&lazy, &twin}) {
+                w->player.lookX = -w->player.lookX;
+                w->update();
+            }
+            time += 60000 * MS;  // the turn goes to the lighting thread: its pass comes next
+            lazy.light(time);
+            lazy.update();
+            twin.update();
+        }
         (api.*crossing.scroll)(2);
         (api.*crossing.scroll)(3);
         for (LightingWorld* w : {&lazy, &twin}) {
@@ -803,7 +831,9 @@ TEST_F(LightingPassTest, TakingSettledChunksOverAcrossAScrollPublishesWhatComput
             if (crossing.rebuild) w->fill(52, 34, 56, 36, 0, 5, 5);
         }
         int64_t keptAcross = 0;
-        constexpr std::array<int64_t, 5> gaps = {60000, 60000, 0, 5, 60000};
+        const std::array<int64_t, 5> gaps = crossing.turn
+                                                ? std::array<int64_t, 5>{5, 5, 5, 60000, 60000}
+                                                : std::array<int64_t, 5>{60000, 60000, 0, 5, 60000};
         for (size_t pass = 0; pass < gaps.size(); ++pass) {
             SCOPED_TRACE(::testing::Message() << crossing.name << ", pass " << pass);
             time += gaps[pass] * MS;
@@ -819,7 +849,7 @@ TEST_F(LightingPassTest, TakingSettledChunksOverAcrossAScrollPublishesWhatComput
             twin.update();
             ASSERT_EQ(publishedResults(jni, api, 2, 80, 80), publishedResults(jni, api, 3, 80, 80));
         }
-        if (!crossing.rebuild) {
+        if (!crossing.rebuild && !crossing.turn) {
             EXPECT_GT(keptAcross, 0)
                 << crossing.name << ": settled chunks taken over across the scroll";
         }

@@ -77,6 +77,9 @@ struct CarryLevel {
     uint64_t widthSquares;  ///< the window's size
     uint64_t heightSquares;
     bool aligned;  ///< the published block stands at the window's origin
+    /// Every square of the level stands where the window places it: a square's published
+    /// values are then at its window position moved by the window's origin less the block's.
+    bool placed;
     bool relightAll;
     bool noPlayerSquare;
 };
@@ -145,26 +148,41 @@ inline size_t lowestBit(uint32_t bits) {
     return size_t(std::countr_zero(bits));
 }
 
-/// Carries the chunk row at window index `row` over at once when none of it needs a square at
-/// a time: every square present (`present`: bit c for column c), the chunk lit (`lit`), the
-/// published block at the window's origin, a player square, and no contributions on either
-/// side, so that carryOver would copy and clear none. Returns whether it did; every square is
-/// then carried over.
-bool carryRow(const CarryLevel& level, bool lit, uint32_t present, size_t row) {
-    if (!lit || !level.aligned || level.noPlayerSquare || present != FULL_ROW) return false;
+/// Carries the chunk row at window index `row`, world position (x, y), over at once when none
+/// of it needs a square at a time: every square present (`present`: bit c for column c), the
+/// chunk lit (`lit`), the published block at the window's origin or the level placed with the
+/// whole row inside the published block, a player square, and no contributions on either side,
+/// so that carryOver would copy and clear none. Returns whether it did; every square is then
+/// carried over.
+bool carryRow(const CarryLevel& level, bool lit, uint32_t present, size_t row, int64_t x,
+              int64_t y) {
+    if (!lit || level.noPlayerSquare || present != FULL_ROW) return false;
+    size_t o = row;  // where the row's published values start
+    if (!level.aligned) {
+        if (!level.placed) return false;
+        // The row's squares stand where the window places them: in the published block at their
+        // position less its origin (where publishedIndex finds each).
+        const int64_t px = x - level.originX;
+        const int64_t py = y - level.originY;
+        if (px < 0 || px + CHUNK_SIZE > int64_t(level.widthSquares) || py < 0 ||
+            py >= int64_t(level.heightSquares)) {
+            return false;
+        }
+        o = size_t(uint64_t(py) * level.widthSquares + uint64_t(px));
+    }
     uint32_t lists = 0;
-    for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
-        lists |= level.lists[i] | level.publishedLists[i];
+    for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
+        lists |= level.lists[row + c] | level.publishedLists[o + c];
     }
     if (lists != 0) return false;
-    for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
-        level.flags[i] =
-            uint8_t((level.flags[i] & ~FlagSeen) | (level.publishedFlags[i] & FlagSeen));
+    for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
+        level.flags[row + c] =
+            uint8_t((level.flags[row + c] & ~FlagSeen) | (level.publishedFlags[o + c] & FlagSeen));
     }
-    std::memcpy(level.rawR + row, level.publishedRawR + row, size_t(CHUNK_SIZE));
-    std::memcpy(level.rawG + row, level.publishedRawG + row, size_t(CHUNK_SIZE));
-    std::memcpy(level.rawB + row, level.publishedRawB + row, size_t(CHUNK_SIZE));
-    std::memcpy(level.darkMulti + row, level.publishedDarkMulti + row, CHUNK_SIZE * sizeof(float));
+    std::memcpy(level.rawR + row, level.publishedRawR + o, size_t(CHUNK_SIZE));
+    std::memcpy(level.rawG + row, level.publishedRawG + o, size_t(CHUNK_SIZE));
+    std::memcpy(level.rawB + row, level.publishedRawB + o, size_t(CHUNK_SIZE));
+    std::memcpy(level.darkMulti + row, level.publishedDarkMulti + o, CHUNK_SIZE * sizeof(float));
     return true;
 }
 
@@ -183,6 +201,9 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
         const LevelBlock& published = lighting.publishedLevels[d];
         const LevelCells& cells = map.cells[d];
         if (!hasCells(cells)) continue;
+        // On a level whose squares all stand where the window places them, a square's position
+        // follows from its window index, and the sweep leaves the square records unread.
+        const bool placed = levelPlaced(map, d);
         const CarryLevel level{&work,
                                &published,
                                work.flags,
@@ -204,13 +225,11 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                                uint64_t(uint32_t(w)),
                                uint64_t(uint32_t(h)),
                                published.originX == map.originX && published.originY == map.originY,
+                               placed,
                                lighting.relightAll,
                                noPlayerSquare};
         const VisibilityLevel visible = visibilityLevel(work);
         uint16_t* presence = rowPresence(lighting, d);
-        // On a level whose squares all stand where the window places them, a square's position
-        // follows from its window index, and the sweep leaves the square records unread.
-        const bool placed = levelPlaced(map, d);
         for (int32_t k = 0; k < h; ++k) {
             const int32_t r = k < h / 2 ? k : h - 1 - (k - h / 2);
             for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
@@ -231,7 +250,8 @@ void visibilitySweep(LightingState& lighting, ChunkMap& map, const FrameInputs& 
                     present |= uint32_t(squares[c] != nullptr) << c;
                 }
                 presence[row / size_t(CHUNK_SIZE)] = uint16_t(present);
-                if (carryRow(level, chunk->lit != 0, present, row)) {
+                if (carryRow(level, chunk->lit != 0, present, row,
+                             map.originX + int64_t(cx) * CHUNK_SIZE, map.originY + int64_t(r))) {
                     for (size_t c = 0; c < size_t(CHUNK_SIZE); ++c) {
                         if (updateSquareVisibility(lighting, setup, sight, visible, squares[c],
                                                    at(c), row + c)) {
@@ -350,8 +370,10 @@ constexpr uint64_t inEveryByte(uint8_t flag) {
 /// Whether the darkness step of the chunk at window (x0, y0) on a level reads the targets and
 /// Seen flags it read in the pass that published the level's results: those of the chunk's
 /// present squares and of the present squares around it (their blend neighbours), bit for bit.
+/// A square's published values are `shift` elements on from its window index (modulo 2^n: the
+/// window scrolled by whole chunks since; 0 when it did not).
 bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
-               int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+               int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares, size_t shift) {
     const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
     const size_t n = size_t(area.x1 - area.x0);
     // Mostly every value of the area is as published, present square or not: compared without
@@ -359,9 +381,9 @@ bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelC
     uint64_t differ = 0;
     for (int32_t y = area.y0; y < area.y1; ++y) {
         const size_t from = windowIndex(area.x0, y, widthSquares);
-        differ |= differingBits(work.targetDarkMulti + from, published.targetDarkMulti + from, n);
-        differ |=
-            differingBits(work.flags + from, published.flags + from, n) & inEveryByte(FlagSeen);
+        const size_t o = from + shift;
+        differ |= differingBits(work.targetDarkMulti + from, published.targetDarkMulti + o, n);
+        differ |= differingBits(work.flags + from, published.flags + o, n) & inEveryByte(FlagSeen);
     }
     if (differ == 0) return true;
     Square* const* squares = cells.squares.data();
@@ -369,8 +391,9 @@ bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelC
         const size_t from = windowIndex(area.x0, y, widthSquares);
         for (size_t i = from; i < from + n; ++i) {
             if (squares[i] == nullptr) continue;
-            if (bitsOf(work.targetDarkMulti[i]) != bitsOf(published.targetDarkMulti[i]) ||
-                ((work.flags[i] ^ published.flags[i]) & FlagSeen) != 0) {
+            const size_t o = i + shift;
+            if (bitsOf(work.targetDarkMulti[i]) != bitsOf(published.targetDarkMulti[o]) ||
+                ((work.flags[i] ^ published.flags[o]) & FlagSeen) != 0) {
                 return false;
             }
         }
@@ -379,23 +402,26 @@ bool sameGoals(const LevelBlock& work, const LevelBlock& published, const LevelC
 }
 
 /// Whether the light from sources of every square of the chunk at window (x0, y0) on a level,
-/// present or not, is the published one (the darkness step reads a square's own).
+/// present or not, is the published one (the darkness step reads a square's own; `shift` as
+/// for sameGoals).
 bool sameRaw(const LevelBlock& work, const LevelBlock& published, int32_t x0, int32_t y0,
-             int32_t widthSquares) {
+             int32_t widthSquares, size_t shift) {
     uint64_t differ = 0;
     for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
         const size_t row = windowIndex(x0, y, widthSquares);
-        differ |= differingBits(work.rawR + row, published.rawR + row, size_t(CHUNK_SIZE));
-        differ |= differingBits(work.rawG + row, published.rawG + row, size_t(CHUNK_SIZE));
-        differ |= differingBits(work.rawB + row, published.rawB + row, size_t(CHUNK_SIZE));
+        const size_t o = row + shift;
+        differ |= differingBits(work.rawR + row, published.rawR + o, size_t(CHUNK_SIZE));
+        differ |= differingBits(work.rawG + row, published.rawG + o, size_t(CHUNK_SIZE));
+        differ |= differingBits(work.rawB + row, published.rawB + o, size_t(CHUNK_SIZE));
     }
     return differ == 0;
 }
 
 /// Whether the final colours of the present squares in the ring around the chunk at window
-/// (x0, y0) on a level are the published ones.
+/// (x0, y0) on a level are the published ones (`shift` as for sameGoals).
 bool sameColoursAround(const LevelBlock& work, const LevelBlock& published, const LevelCells& cells,
-                       int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares) {
+                       int32_t x0, int32_t y0, int32_t widthSquares, int32_t heightSquares,
+                       size_t shift) {
     const RingedChunk area = ringedChunk(x0, y0, widthSquares, heightSquares);
     // The squares of the ring: rows above and below (corners included), columns left and right.
     int32_t rows[2] = {-1, -1}, columns[2] = {-1, -1};
@@ -408,21 +434,21 @@ bool sameColoursAround(const LevelBlock& work, const LevelBlock& published, cons
     for (int32_t y : rows) {
         if (y < 0) continue;
         const size_t from = windowIndex(area.x0, y, widthSquares);
-        differ |=
-            differingBits(work.light + from, published.light + from, size_t(area.x1 - area.x0));
+        differ |= differingBits(work.light + from, published.light + (from + shift),
+                                size_t(area.x1 - area.x0));
     }
     for (int32_t x : columns) {
         if (x < 0) continue;
         for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
             const size_t i = windowIndex(x, y, widthSquares);
-            differ |= work.light[i] ^ published.light[i];
+            differ |= work.light[i] ^ published.light[i + shift];
         }
     }
     if (differ == 0) return true;
     Square* const* squares = cells.squares.data();
     const auto same = [&](int32_t x, int32_t y) {
         const size_t i = windowIndex(x, y, widthSquares);
-        return squares[i] == nullptr || work.light[i] == published.light[i];
+        return squares[i] == nullptr || work.light[i] == published.light[i + shift];
     };
     for (int32_t y : rows) {
         for (int32_t x = area.x0; x < area.x1 && y >= 0; ++x) {
@@ -440,16 +466,17 @@ bool sameColoursAround(const LevelBlock& work, const LevelBlock& published, cons
 /// Copies the final colours of the present squares of the chunk at window (x0, y0) on a level
 /// from the published results. Returns whether their multipliers, carried over as published,
 /// are all finite: the step replaces one that is not, even at its goal. (When one is not, the
-/// darkness step writes every final colour again.)
+/// darkness step writes every final colour again.) `shift` as for sameGoals.
 bool keepFinalColours(LevelBlock& work, const LevelBlock& published, const uint16_t* presence,
-                      int32_t x0, int32_t y0, int32_t widthSquares) {
+                      int32_t x0, int32_t y0, int32_t widthSquares, size_t shift) {
     constexpr uint32_t EXPONENT = 0x7F800000u;  // all ones: infinite or not a number
     uint32_t nonFinite = 0;
     for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
         const size_t row = windowIndex(x0, y, widthSquares);
         uint32_t present = presence[row / size_t(CHUNK_SIZE)];
         if (present == FULL_ROW) {
-            std::memcpy(work.light + row, published.light + row, CHUNK_SIZE * sizeof(uint32_t));
+            std::memcpy(work.light + row, published.light + (row + shift),
+                        CHUNK_SIZE * sizeof(uint32_t));
             for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
                 nonFinite |= uint32_t((bitsOf(work.darkMulti[i]) & EXPONENT) == EXPONENT);
             }
@@ -457,7 +484,7 @@ bool keepFinalColours(LevelBlock& work, const LevelBlock& published, const uint1
         }
         for (; present != 0; present &= present - 1) {
             const size_t i = row + lowestBit(present);
-            work.light[i] = published.light[i];
+            work.light[i] = published.light[i + shift];
             nonFinite |= uint32_t((bitsOf(work.darkMulti[i]) & EXPONENT) == EXPONENT);
         }
     }
@@ -465,14 +492,15 @@ bool keepFinalColours(LevelBlock& work, const LevelBlock& published, const uint1
 }
 
 /// Copies the corner colours of the present squares of the chunk at window (x0, y0) on a level,
-/// and their written flag, from the published results.
+/// and their written flag, from the published results (`shift` as for sameGoals).
 void keepCorners(LevelBlock& work, const LevelBlock& published, const uint16_t* presence,
-                 int32_t x0, int32_t y0, int32_t widthSquares) {
+                 int32_t x0, int32_t y0, int32_t widthSquares, size_t shift) {
     for (int32_t y = y0; y < y0 + CHUNK_SIZE; ++y) {
         const size_t row = windowIndex(x0, y, widthSquares);
         uint32_t present = presence[row / size_t(CHUNK_SIZE)];
         if (present == FULL_ROW) {
-            std::memcpy(work.corners + CORNERS_BYTES * row, published.corners + CORNERS_BYTES * row,
+            std::memcpy(work.corners + CORNERS_BYTES * row,
+                        published.corners + CORNERS_BYTES * (row + shift),
                         CHUNK_SIZE * CORNERS_BYTES);
             for (size_t i = row; i < row + size_t(CHUNK_SIZE); ++i) {
                 work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
@@ -481,8 +509,8 @@ void keepCorners(LevelBlock& work, const LevelBlock& published, const uint16_t* 
         }
         for (; present != 0; present &= present - 1) {
             const size_t i = row + lowestBit(present);
-            std::memcpy(work.corners + CORNERS_BYTES * i, published.corners + CORNERS_BYTES * i,
-                        CORNERS_BYTES);
+            std::memcpy(work.corners + CORNERS_BYTES * i,
+                        published.corners + CORNERS_BYTES * (i + shift), CORNERS_BYTES);
             work.flags[i] = uint8_t(work.flags[i] | FlagCornersWritten);
         }
     }
@@ -560,6 +588,67 @@ bool sameAsPublished(const LightingState& lighting, const ChunkMap& map, int32_t
                     return false;
                 }
             }
+        }
+    }
+    return true;
+}
+
+/// How the window moved since the last pass, for taking over settled chunks: by (x, y) chunks,
+/// and whether what the world holds is known chunk by chunk (`known`): nothing changed, or the
+/// only changes were one scroll by a chunk and one installation into each chunk slot of the
+/// line it brought in.
+struct WindowMove {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool known = false;
+};
+
+/// Every change of the map counts one in its version: a scroll, a teleport, a chunk installed in
+/// the window. A scroll by one chunk empties the line it brings in, so each chunk in that line
+/// now was installed after it: when the version moved by no more than one and those
+/// installations, no other change happened, and every other chunk is the one that stood a
+/// chunk further on in the last pass, with its squares and their cells (moved with it).
+WindowMove windowMove(const ChunkMap& map, const PassInputs& now, const PassInputs& last) {
+    WindowMove move;
+    const int64_t dx = map.originX - last.originX;
+    const int64_t dy = map.originY - last.originY;
+    const uint32_t changes = now.worldVersion - last.worldVersion;
+    if (dx == 0 && dy == 0) {
+        move.known = changes == 0;
+        return move;
+    }
+    const bool across = (dx == CHUNK_SIZE || dx == -CHUNK_SIZE) && dy == 0;
+    const bool along = (dy == CHUNK_SIZE || dy == -CHUNK_SIZE) && dx == 0;
+    if (!across && !along) return move;
+    move.x = int32_t(dx / CHUNK_SIZE);
+    move.y = int32_t(dy / CHUNK_SIZE);
+    // The line brought in: the last column or row when the origin grew, the first otherwise.
+    uint32_t installed = 0;
+    if (across) {
+        const int32_t cx = move.x > 0 ? map.widthChunks - 1 : 0;
+        for (int32_t cy = 0; cy < map.heightChunks; ++cy) {
+            installed += chunkAt(map, cx, cy) != nullptr;
+        }
+    } else {
+        const int32_t cy = move.y > 0 ? map.heightChunks - 1 : 0;
+        for (int32_t cx = 0; cx < map.widthChunks; ++cx) {
+            installed += chunkAt(map, cx, cy) != nullptr;
+        }
+    }
+    move.known = changes == 1 + installed;
+    return move;
+}
+
+/// Whether the chunk in map column cx, row cy and the chunks around it stood a move further on
+/// in the last pass's window, and only they: a chunk beside the line brought in, or along the
+/// edge the window left, has other squares around it (its cells' sides were worked out again).
+bool movedWhole(const ChunkMap& map, const WindowMove& move, int32_t cx, int32_t cy) {
+    const auto inside = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < map.widthChunks && y < map.heightChunks;
+    };
+    for (int32_t y = cy - 1; y <= cy + 1; ++y) {
+        for (int32_t x = cx - 1; x <= cx + 1; ++x) {
+            if (inside(x, y) != inside(x + move.x, y + move.y)) return false;
         }
     }
     return true;
@@ -648,8 +737,12 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     const int32_t w = map.widthSquares;
     const int32_t h = map.heightSquares;
 
-    // Taking over settled chunks' results. When the window, the world, the levels in use and
-    // the frame are as in the previous pass, a chunk on a level whose squares all reached their
+    // Taking over settled chunks' results. When the world, the levels in use and the frame are
+    // as in the previous pass (the window at the same place, or scrolled by a chunk with nothing
+    // else changed but the line brought in: then for the chunks whose neighbours all moved with
+    // them, see windowMove and movedWhole, each square's published values a chunk on from
+    // where its window index is, and on a level whose squares stand where the window places
+    // them, as the first sweep carried them), a chunk on a level whose squares all reached their
     // goals in that pass, and whose goals read the same inputs in this one (sameGoals), keeps
     // its multipliers whatever the step: they are carried over as published, so its final
     // colours are the published ones too, when the light from sources is (carried over too,
@@ -658,11 +751,19 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     // of the pass before the last: they are copied.) Nothing from here on can fail, so the
     // settled flags of the last pass are replaced only by those of a pass that completes.
     const PassInputs& last = lighting.lastInputs;
+    const WindowMove move = windowMove(map, inputs, last);
     const bool keepSettled = lighting.skipSteadyChunks && lighting.haveLastInputs &&
-                             inputs.levelCount == last.levelCount &&
-                             inputs.worldVersion == last.worldVersion &&
-                             inputs.originX == last.originX && inputs.originY == last.originY &&
+                             inputs.levelCount == last.levelCount && move.known &&
                              std::memcmp(inputs.frame, last.frame, sizeof inputs.frame) == 0;
+    const bool moved = move.x != 0 || move.y != 0;
+    // Modulo 2^n, added to a window index.
+    const size_t shift = size_t(int64_t(move.y) * CHUNK_SIZE * w + int64_t(move.x) * CHUNK_SIZE);
+    bool levelKept[LEVELS] = {};
+    for (int32_t d = 0; d < levels; ++d) {
+        const LevelBlock& published = lighting.publishedLevels[d];
+        levelKept[d] = keepSettled && published.originX == last.originX &&
+                       published.originY == last.originY && (!moved || levelPlaced(map, d));
+    }
     const size_t slots = map.chunks.size();
     std::swap(lighting.settledChunks, lighting.previousSettled);
     const std::vector<uint8_t>& previous = lighting.previousSettled;
@@ -670,31 +771,33 @@ bool runLightingPass(LightingState& lighting, ChunkMap& map, FrameColour& frameC
     settled.assign(slots * LEVELS, 1);
     std::vector<uint8_t>& kept = lighting.keptChunks;
     kept.assign(slots * LEVELS, 0);
-    sweepChunks(map, levels, skip,
-                [&](int32_t d, const LevelCells& cells, const Chunk& chunk, int32_t x0, int32_t y0,
-                    size_t slot) {
-                    LevelBlock& work = lighting.workingLevels[d];
-                    const LevelBlock& published = lighting.publishedLevels[d];
-                    const size_t at = size_t(d) * slots + slot;
-                    if (keepSettled && previous[at] && chunk.lit &&
-                        published.originX == map.originX && published.originY == map.originY &&
-                        sameGoals(work, published, cells, x0, y0, w, h) &&
-                        (!lighting.relightAll || sameRaw(work, published, x0, y0, w)) &&
-                        keepFinalColours(work, published, rowPresence(lighting, d), x0, y0, w)) {
-                        kept[at] = 1;
-                    } else if (!updateDarknessBlock(work, cells, darkness, x0, y0, CHUNK_SIZE,
-                                                    CHUNK_SIZE, w)) {
-                        settled[at] = 0;
-                    }
-                });
+    sweepChunks(
+        map, levels, skip,
+        [&](int32_t d, const LevelCells& cells, const Chunk& chunk, int32_t x0, int32_t y0,
+            size_t slot) {
+            LevelBlock& work = lighting.workingLevels[d];
+            const LevelBlock& published = lighting.publishedLevels[d];
+            const size_t at = size_t(d) * slots + slot;
+            const int32_t cx = x0 / CHUNK_SIZE, cy = y0 / CHUNK_SIZE;
+            if (levelKept[d] && chunk.lit && (!moved || movedWhole(map, move, cx, cy)) &&
+                previous[size_t(d) * slots + chunkSlot(map, cx + move.x, cy + move.y)] &&
+                sameGoals(work, published, cells, x0, y0, w, h, shift) &&
+                (!lighting.relightAll || sameRaw(work, published, x0, y0, w, shift)) &&
+                keepFinalColours(work, published, rowPresence(lighting, d), x0, y0, w, shift)) {
+                kept[at] = 1;
+            } else if (!updateDarknessBlock(work, cells, darkness, x0, y0, CHUNK_SIZE, CHUNK_SIZE,
+                                            w)) {
+                settled[at] = 0;
+            }
+        });
     sweepChunks(
         map, levels, skip,
         [&](int32_t d, const LevelCells& cells, const Chunk&, int32_t x0, int32_t y0, size_t slot) {
             LevelBlock& work = lighting.workingLevels[d];
             const LevelBlock& published = lighting.publishedLevels[d];
             const size_t at = size_t(d) * slots + slot;
-            if (kept[at] && sameColoursAround(work, published, cells, x0, y0, w, h)) {
-                keepCorners(work, published, rowPresence(lighting, d), x0, y0, w);
+            if (kept[at] && sameColoursAround(work, published, cells, x0, y0, w, h, shift)) {
+                keepCorners(work, published, rowPresence(lighting, d), x0, y0, w, shift);
                 kept[at] = 2;
             } else {
                 updateVertexLightBlock(work, cells, x0, y0, CHUNK_SIZE, CHUNK_SIZE, w, h);

@@ -566,13 +566,15 @@ TEST_F(PassOnRecordsTest, CarryOverTakesTheSeenBitRawLightMultiplierAndLists) {
     EXPECT_EQ(state->lighting.fullRelightScore, 0.0f);
 }
 
-/// Everything the queries publish for player `index` over world squares x -1..60, y -1..30 on
-/// levels 0 to 2 (a 5 x 3 chunk window, scrolled once, and a border), floats by their bits.
-std::vector<int64_t> publishedResults(TestJni& jni, Api& api, int32_t index) {
+/// Everything the queries publish for player `index` over world squares x -1..x1, y -1..y1 on
+/// levels 0 to 2 (by default a 5 x 3 chunk window, scrolled once, and a border), floats by their
+/// bits.
+std::vector<int64_t> publishedResults(TestJni& jni, Api& api, int32_t index, int32_t x1 = 60,
+                                      int32_t y1 = 30) {
     std::vector<int64_t> out;
     for (int32_t z = 0; z <= 2; ++z) {
-        for (int32_t y = -1; y <= 30; ++y) {
-            for (int32_t x = -1; x <= 60; ++x) {
+        for (int32_t y = -1; y <= y1; ++y) {
+            for (int32_t x = -1; x <= x1; ++x) {
                 SquareLighting s{};
                 const bool ok = readSquareLighting(jni, api, index, x, y, z, s);
                 out.push_back(ok);
@@ -740,6 +742,118 @@ TEST_F(LightingPassTest, LeavingSteadyChunksAsTheyArePublishesWhatComputingThemW
     EXPECT_GT(skipped, 15 * 12) << "steady chunks were left as they were";
     EXPECT_GT(keptCorners, 0) << "settled chunks' colours were taken over";
     EXPECT_GT(keptColours, 0) << "some of them with corners computed, the colours around changed";
+    EXPECT_EQ(takeException(), "");
+}
+
+TEST_F(LightingPassTest, TakingSettledChunksOverAcrossAScrollPublishesWhatComputingThemWould) {
+    // As above, in a 7 x 7 chunk window that scrolls a chunk each time the player crosses a chunk
+    // border beside a light, in each direction: the settled chunks that moved with the window
+    // take their colours over from where the published block still stands. Then a chunk in
+    // the middle is rebuilt in the frame of a scroll; last, the window scrolls while chunks
+    // still fade beside one that has nothing to fade.
+    LightingWorld lazy{jni, api, 2, 0, 0, 7, 7};
+    LightingWorld twin{jni, api, 3, 0, 0, 7, 7};
+    for (LightingWorld* w : {&lazy, &twin}) {
+        w->fillWindow(0);
+        w->fill(36, 42, 43, 43, 0, 4, 4);  // a room across the border x 40, blending along rows
+        for (int32_t x = 36; x <= 43; ++x) {
+            for (int32_t y = 42; y <= 43; ++y) w->blend(x, y, 0, x > 36, false, x < 43, false);
+        }
+        w->player.x = w->player.y = 39.5f;
+        w->update();
+    }
+    context().playerStates[3].load()->lighting.skipSteadyChunks = false;
+    api.addLight(1, 41, 38, 0, 6, 1.0f, 0.5f, 0.2f, 0, true);
+    int64_t time = T0;
+    for (int pass = 0; pass < 2; ++pass) {  // every square reaches its goal
+        time += 60000 * MS;
+        lazy.light(time);
+        lazy.update();
+        twin.update();
+    }
+
+    struct Crossing {
+        const char* name;
+        void (Api::*scroll)(jint);
+        int32_t dx, dy;  // chunks the window moves, squares the player steps
+        bool rebuild;
+        bool turn;  // the player turns round in the pass before: chunks fading in both passes
+    };
+    const std::vector<Crossing> crossings = {
+        {"right", &Api::scrollRight, 1, 0, false, false},
+        {"down", &Api::scrollDown, 0, 1, false, false},
+        {"left", &Api::scrollLeft, -1, 0, false, false},
+        {"up", &Api::scrollUp, 0, -1, false, false},
+        {"right, a chunk rebuilt", &Api::scrollRight, 1, 0, true, false},
+        {"right after a turn", &Api::scrollRight, 1, 0, false, true}};
+    for (const Crossing& crossing : crossings) {
+        if (crossing.turn) {
+            // An empty chunk, settled, left of chunk (6, 0): that one fades when the player turns
+            // round, the empty one has nothing to fade, so across the scroll each must be told
+            // by its own settled flag, read where it stood.
+            for (LightingWorld* w : {&lazy, &twin}) {
+                for (int32_t x = 50; x <= 59; ++x) {
+                    for (int32_t y = 0; y <= 9; ++y) w->remove(x, y, 0);
+                }
+                w->update();
+            }
+            for (int pass = 0; pass < 3; ++pass) {
+                time += 60000 * MS;
+                lazy.light(time);
+                lazy.update();
+                twin.update();
+            }
+            for (LightingWorld* w : {&lazy, &twin}) {
+                w->player.lookX = -w->player.lookX;
+                w->update();
+            }
+            time += 60000 * MS;  // the turn goes to the lighting thread: its pass comes next
+            lazy.light(time);
+            lazy.update();
+            twin.update();
+        }
+        (api.*crossing.scroll)(2);
+        (api.*crossing.scroll)(3);
+        for (LightingWorld* w : {&lazy, &twin}) {
+            w->player.x += float(crossing.dx);
+            w->player.y += float(crossing.dy);
+            w->windowChunkX += crossing.dx;
+            w->windowChunkY += crossing.dy;
+            // The line brought in: the last column or row when the window moved toward larger
+            // coordinates, the first otherwise.
+            const int32_t x0 = 10 * (w->windowChunkX + (crossing.dx > 0 ? 6 : 0));
+            const int32_t y0 = 10 * (w->windowChunkY + (crossing.dy > 0 ? 6 : 0));
+            const int32_t x1 = crossing.dx != 0 ? x0 + 9 : 10 * w->windowChunkX + 69;
+            const int32_t y1 = crossing.dy != 0 ? y0 + 9 : 10 * w->windowChunkY + 69;
+            w->fill(crossing.dy != 0 ? 10 * w->windowChunkX : x0,
+                    crossing.dx != 0 ? 10 * w->windowChunkY : y0, x1, y1, 0);
+            // Squares in view ahead join a room: their targets stay, their colours do not.
+            if (crossing.rebuild) w->fill(52, 34, 56, 36, 0, 5, 5);
+        }
+        int64_t keptAcross = 0;
+        const std::array<int64_t, 5> gaps = crossing.turn
+                                                ? std::array<int64_t, 5>{5, 5, 5, 60000, 60000}
+                                                : std::array<int64_t, 5>{60000, 60000, 0, 5, 60000};
+        for (size_t pass = 0; pass < gaps.size(); ++pass) {
+            SCOPED_TRACE(::testing::Message() << crossing.name << ", pass " << pass);
+            time += gaps[pass] * MS;
+            const ChunkMap& map = context().playerStates[2].load()->chunkMap;
+            const int64_t originX = map.originX, originY = map.originY;
+            lazy.light(time);
+            if (map.originX != originX || map.originY != originY) {
+                for (uint8_t k : context().playerStates[2].load()->lighting.keptChunks) {
+                    keptAcross += k == 2;
+                }
+            }
+            lazy.update();
+            twin.update();
+            ASSERT_EQ(publishedResults(jni, api, 2, 80, 80), publishedResults(jni, api, 3, 80, 80));
+        }
+        if (!crossing.rebuild && !crossing.turn) {
+            EXPECT_GT(keptAcross, 0)
+                << crossing.name << ": settled chunks taken over across the scroll";
+        }
+    }
     EXPECT_EQ(takeException(), "");
 }
 

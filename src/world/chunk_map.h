@@ -34,7 +34,10 @@ struct ChunkMap {
     std::vector<std::unique_ptr<Chunk>> chunks;  ///< column-major: chunks[cx * heightChunks + cy]
     std::vector<uint8_t> chunkLit;  ///< published lit flags, index cy * widthChunks + cx
     uint8_t dirty = 0;              ///< set by scrolls and resetOrigin
-    uint32_t version = 0;           ///< counts every change of the chunks in the window
+    /// Counts every change of the chunks in the window: exactly one per scroll, per teleport and
+    /// per chunk placed in (or refreshed in) a slot. The lighting pass relies on that exact
+    /// count to tell a scroll that brought in a line of chunks and changed nothing else.
+    uint32_t version = 0;
     /// The squares of each level by window index, kept in step with the chunk slots; a level
     /// gets its cells when a chunk first reaches it (ensureCells), and levels without cells
     /// have no squares.
